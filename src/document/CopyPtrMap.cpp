@@ -1,14 +1,131 @@
 #include "document/CopyPtrMap.h"
 
-#include <unordered_map>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
+// A DWORD-to-DWORD table with open addressing: a read of a large score puts
+// thousands of ids in and takes most of them out again, and a node per
+// entry (with its allocation and its cache miss) cost more than the rest of
+// the bookkeeping. Linear probing, at most half full; erasing shifts the
+// entries behind back into place, so no tombstones build up.
+class IdTable {
+public:
+    // The slot of key, or null.
+    const DWORD* Find(DWORD key) const
+    {
+        if (m_count == 0)
+            return nullptr;
+        for (size_t i = Home(key);; i = Next(i)) {
+            const Slot& slot = m_slots[i];
+            if (!slot.used)
+                return nullptr;
+            if (slot.key == key)
+                return &slot.value;
+        }
+    }
+
+    // The value of key, made 0 when it is new.
+    DWORD& At(DWORD key)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            Grow();
+        size_t i = Home(key);
+        while (m_slots[i].used) {
+            if (m_slots[i].key == key)
+                return m_slots[i].value;
+            i = Next(i);
+        }
+        m_slots[i] = {key, 0, true};
+        ++m_count;
+        return m_slots[i].value;
+    }
+
+    void Erase(DWORD key)
+    {
+        if (m_count == 0)
+            return;
+        size_t hole = Home(key);
+        while (true) {
+            if (!m_slots[hole].used)
+                return;
+            if (m_slots[hole].key == key)
+                break;
+            hole = Next(hole);
+        }
+        // Entries after the hole that could live in it move back.
+        for (size_t i = Next(hole); m_slots[i].used; i = Next(i)) {
+            const size_t home = Home(m_slots[i].key);
+            const bool between = hole <= i ? (home > hole && home <= i) : (home > hole || home <= i);
+            if (!between) {
+                m_slots[hole] = m_slots[i];
+                hole = i;
+            }
+        }
+        m_slots[hole] = {};
+        --m_count;
+    }
+
+    void Clear()
+    {
+        // A large table is let go rather than wiped: most clears come from
+        // edits that use a handful of entries.
+        if (m_slots.size() > kKeepSlots)
+            std::vector<Slot>().swap(m_slots);
+        else if (m_count > 0)
+            m_slots.assign(m_slots.size(), Slot {});
+        m_count = 0;
+    }
+
+    template <class Visit>
+    void ForEach(Visit visit) const
+    {
+        for (const Slot& slot : m_slots) {
+            if (slot.used)
+                visit(slot.key, slot.value);
+        }
+    }
+
+private:
+    struct Slot {
+        DWORD key = 0;
+        DWORD value = 0;
+        bool used = false;
+    };
+
+    static constexpr size_t kFirstSlots = 64;
+    static constexpr size_t kKeepSlots = 4096;
+
+    size_t Home(DWORD key) const
+    {
+        // Fibonacci hashing spreads runs of neighbouring ids.
+        return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
+    }
+    size_t Next(size_t i) const { return (i + 1) & (m_slots.size() - 1); }
+
+    void Grow()
+    {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_slots.assign(old.empty() ? kFirstSlots : old.size() * 2, Slot {});
+        m_count = 0;
+        for (const Slot& slot : old) {
+            if (slot.used)
+                At(slot.key) = slot.value;
+        }
+    }
+
+    std::vector<Slot> m_slots; // empty, or a power of two long
+    size_t m_count = 0;
+};
+
 struct CopyPtrMap {
-    std::unordered_map<DWORD, DWORD> entries;
+    IdTable entries;
     // How many entries hold each new id, so that the reverse test needs no
     // walk over the map.
-    std::unordered_map<DWORD, int> values;
+    IdTable values;
 };
 
 CopyPtrMap& Map()
@@ -20,9 +137,13 @@ CopyPtrMap& Map()
 void DropValue(DWORD value)
 {
     auto& values = Map().values;
-    auto it = values.find(value);
-    if (it != values.end() && --it->second <= 0)
-        values.erase(it);
+    const DWORD* count = values.Find(value);
+    if (!count)
+        return;
+    if (*count <= 1)
+        values.Erase(value);
+    else
+        --values.At(value);
 }
 
 KvProcessReset s_reset("copy-pointer map", &ClearCopyPtrMap);
@@ -32,50 +153,47 @@ KvProcessReset s_reset("copy-pointer map", &ClearCopyPtrMap);
 void SetCopyPtrMap(DWORD oldId, DWORD newId)
 {
     auto& entries = Map().entries;
-    auto it = entries.find(oldId);
-    if (it != entries.end()) {
-        DropValue(it->second);
-        it->second = newId;
-    } else {
-        entries.emplace(oldId, newId);
-    }
-    ++Map().values[newId];
+    if (const DWORD* known = entries.Find(oldId))
+        DropValue(*known);
+    entries.At(oldId) = newId;
+    ++Map().values.At(newId);
 }
 
 int LookupCopyPtrMap(DWORD oldId, DWORD& newId)
 {
-    const auto& entries = Map().entries;
-    auto it = entries.find(oldId);
-    if (it == entries.end())
+    const DWORD* known = Map().entries.Find(oldId);
+    if (!known)
         return 0;
-    newId = it->second;
+    newId = *known;
     return 1;
 }
 
 int FindCopyPtrMapValue(DWORD id)
 {
-    return Map().values.count(id) != 0 ? 1 : 0;
+    return Map().values.Find(id) ? 1 : 0;
 }
 
 void RemoveCopyPtrMapKey(DWORD oldId)
 {
     auto& entries = Map().entries;
-    auto it = entries.find(oldId);
-    if (it == entries.end())
+    const DWORD* known = entries.Find(oldId);
+    if (!known)
         return;
-    DropValue(it->second);
-    entries.erase(it);
+    DropValue(*known);
+    entries.Erase(oldId);
 }
 
 void ClearCopyPtrMap()
 {
-    Map().entries.clear();
-    Map().values.clear();
+    Map().entries.Clear();
+    Map().values.Clear();
 }
 
 CopyPtrMapEntries SaveCopyPtrMap()
 {
-    return CopyPtrMapEntries(Map().entries.begin(), Map().entries.end());
+    CopyPtrMapEntries saved;
+    Map().entries.ForEach([&saved](DWORD oldId, DWORD newId) { saved.emplace_back(oldId, newId); });
+    return saved;
 }
 
 void RestoreCopyPtrMap(const CopyPtrMapEntries& entries)
