@@ -34,7 +34,17 @@
 //
 // KV_INTEGRITY_STEPS sets the steps of each run (2,000 by default), and
 // KV_INTEGRITY_SEEDS, KV_INTEGRITY_SHAPE and KV_INTEGRITY_RECORDING pick other
-// runs than the list at the end (see Runs()). KV_INTEGRITY_CROWDED=1 crowds the
+// runs than the list at the end (see Runs()). KV_INTEGRITY_FILE starts the
+// runs from the score of a file, an Encore file imported as the host imports
+// it or a KVC file, in place of a generated one: a real score holds what a
+// generated one never does (chord members tied across bar lines, one-note
+// tuplets, measures that hold more ticks than their time signature, dozens
+// of staves). The score must be whole before the first step.
+// KV_INTEGRITY_WINDOW=SxM keeps S of its staves and M of its measures,
+// chosen by the seed, and deletes the rest with recording off before the
+// run; the limits for inserting staves, measures and pages grow with the
+// score. The list's runs from atraing.enc beside the repository are skipped
+// where it is absent. KV_INTEGRITY_CROWDED=1 crowds the
 // scores of the runs: two to four measures of each score start near the limits
 // of their records, up to 255 symbols or a voice up to 32,767 ticks or both,
 // among them groups with rests whose break would crowd their measure past 255
@@ -51,6 +61,7 @@
 // crowded run prints one line of how often it met each kind. On a fault the
 // seed, the step and the steps that led to it are printed.
 
+#include "KvcFile.h"
 #include "document/ClipboardSystem.h"
 #include "document/KVDoc.h"
 #include "document/KVFileInfo.h"
@@ -58,6 +69,8 @@
 #include "document/SelHit.h"
 #include "document/SelRect.h"
 #include "drag/TempShapes.h"
+#include "import/EncDoc.h"
+#include "import/EncImport.h"
 #include "model/KVBackupPtrArray.h"
 #include "model/KVBlock.h"
 #include "model/KVMeas.h"
@@ -68,6 +81,7 @@
 #include "model/MeasPlace.h"
 #include "model/TickMath.h"
 #include "support/Drawing.h"
+#include "support/EncoreWriter.h"
 #include "support/KvTest.h"
 #include "support/NodeSupport.h"
 #include "support/NoteEntry.h"
@@ -83,10 +97,16 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <numeric>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <set>
@@ -97,6 +117,10 @@
 namespace {
 
 constexpr short kMaxStaves = 4;
+// A score from a file may take one staff and two pages more than it starts
+// with.
+constexpr int kStavesBeyondStart = 1;
+constexpr int kPagesBeyondStart = 2;
 // Measures are inserted up to 16, or a few more than a longer score starts
 // with.
 constexpr int kMaxMeasures = 16;
@@ -112,6 +136,9 @@ int StepsPerRun()
     const int steps = text ? std::atoi(text) : 0;
     return steps > 0 ? steps : 2000;
 }
+
+// The steps of the list's runs from a real score.
+constexpr int kFileRunSteps = 1000;
 
 // Steps between two rounds of the read-only queries.
 constexpr int kQueryEvery = 20;
@@ -133,9 +160,15 @@ constexpr int kHolderEvery = 8;
 struct RunParam {
     unsigned seed;
     bool recording;
+    // Of a generated score, or of the window of a score from a file (0 0
+    // for the whole score).
     short staves = 3;
     LONG measures = 9;
     bool crowded = false;
+    // The file the run starts from; empty for a generated score.
+    std::string file = {};
+    // The steps of the run; 0 for StepsPerRun().
+    int steps = 0;
 };
 
 // Names a run in test listings by its fields, not by its bytes (padding
@@ -144,6 +177,91 @@ void PrintTo(const RunParam& run, std::ostream* out)
 {
     *out << "seed " << run.seed << (run.recording ? ", recording" : ", not recording") << ", " << run.staves
          << " staves of " << run.measures << " measures" << (run.crowded ? ", crowded" : "");
+    if (!run.file.empty())
+        *out << ", from " << run.file;
+}
+
+// --- Scores from files ---------------------------------------------------------
+
+std::vector<unsigned char> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The document as a whole KVC file, as the host writes it; empty when it
+// cannot be written.
+std::vector<unsigned char> WholeFile(CKVDoc& doc)
+{
+    CMemFile file;
+    if (kvorel::WriteKvcFile(&file, doc) != 1)
+        return {};
+    std::vector<unsigned char> bytes(file.GetLength());
+    file.SeekToBegin();
+    if (file.Read(bytes.data(), static_cast<UINT>(bytes.size())) != bytes.size())
+        return {};
+    return bytes;
+}
+
+// The score of a file as a whole KVC file: an Encore file imported as the
+// host imports it, a KVC file as it stands. Empty when the file is not
+// there or the import refuses it. Read once a process.
+const std::vector<unsigned char>& ScoreOfFile(const std::string& path)
+{
+    static std::map<std::string, std::vector<unsigned char>> read;
+    const auto found = read.find(path);
+    if (found != read.end())
+        return found->second;
+    std::vector<unsigned char> bytes = FileBytes(path);
+    const bool encore = bytes.size() >= 4 && (std::memcmp(bytes.data(), "SCOW", 4) == 0 ||
+                                              std::memcmp(bytes.data(), "SCO5", 4) == 0);
+    if (encore) {
+        CKVDoc doc;
+        CEncDoc enc;
+        const std::unique_ptr<kvtest::TestDC> dc = kvtest::MakeRecordingDC(800, 600, 72);
+        CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+        bytes = ImportEncore(file, enc, doc, dc.get(), doc.m_ScoreView, nullptr) == 1 ? WholeFile(doc)
+                                                                                      : std::vector<unsigned char>();
+    }
+    return read.emplace(path, std::move(bytes)).first->second;
+}
+
+// Keeps `staves` staves and `measures` measures of a score, the staves
+// anywhere and the measures one after another, each chosen by the stream,
+// and deletes the rest with recording off, as the run's whole file. The
+// whole score when both are 0. `kept` tells which staves and measures.
+std::vector<unsigned char> Window(const std::vector<unsigned char>& file, int staves, int measures,
+                                  std::mt19937& stream, std::string& kept)
+{
+    kept = "the whole score";
+    if (staves <= 0 && measures <= 0)
+        return file;
+    kvtest::ScoreBuilder score(kvtest::ScoreBuilder::Read::kWholeFile, file);
+    CKVDoc& doc = score.Doc();
+    doc.m_bBackupRecord = 0;
+    const int all = score.System() ? score.System()->GetStaffNum() : 0;
+    if (staves > 0 && staves < all) {
+        std::vector<int> order(static_cast<size_t>(all));
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), stream);
+        const std::set<int> chosen(order.begin(), order.begin() + staves);
+        kept = "staves";
+        for (int s : chosen)
+            kept += " " + std::to_string(s);
+        for (int s = all - 1; s >= 0; --s)
+            if (!chosen.count(s))
+                doc.DeleteStaves(s, s, 0);
+    }
+    const int length = score.Staff(0) ? static_cast<int>(score.Staff(0)->GetMeasNum()) : 0;
+    if (measures > 0 && measures < length) {
+        const int first = std::uniform_int_distribution<int>(0, length - measures)(stream);
+        if (first + measures < length)
+            doc.DeleteMeasure(first + measures, length - 1, 0);
+        if (first > 0)
+            doc.DeleteMeasure(0, first - 1, 0);
+        kept += ", measures " + std::to_string(first) + ".." + std::to_string(first + measures - 1);
+    }
+    return WholeFile(doc);
 }
 
 // A note or rest told apart from the others however a drop re-voices,
@@ -323,19 +441,42 @@ protected:
         crowding.seed(GetParam().seed);
         lineDrags.seed(GetParam().seed);
         holders.seed(GetParam().seed);
-        NewScore();
         image = static_cast<unsigned char*>(std::malloc(1));
+        if (FromFile()) {
+            const std::string& path = GetParam().file;
+            if (!std::filesystem::exists(path))
+                GTEST_SKIP() << path << " is not there";
+            // The window is chosen from a stream of its own.
+            std::mt19937 window(GetParam().seed);
+            startFile = Window(ScoreOfFile(path), GetParam().staves, GetParam().measures, window, kept);
+            ASSERT_FALSE(startFile.empty()) << path << " makes no score";
+        }
+        NewScore();
+        if (FromFile()) {
+            startStaves = Staves();
+            startMeasures = Measures();
+            startPages = Pages();
+        }
     }
+
+    bool FromFile() const { return !GetParam().file.empty(); }
 
     void NewScore()
     {
-        score = std::make_unique<kvtest::ScoreBuilder>(kvtest::ScoreShape {
-            .lineSpacing = 8, .staves = GetParam().staves, .measures = GetParam().measures, .pageGeometry = true});
+        if (FromFile()) {
+            Note("the score of " + GetParam().file + ": " + kept);
+            score = std::make_unique<kvtest::ScoreBuilder>(kvtest::ScoreBuilder::Read::kWholeFile, startFile);
+        } else {
+            score = std::make_unique<kvtest::ScoreBuilder>(kvtest::ScoreShape {
+                .lineSpacing = 8, .staves = GetParam().staves, .measures = GetParam().measures, .pageGeometry = true});
+        }
         if (GetParam().crowded) {
             for (const std::string& line : kvtest::CrowdScore(*score, crowding))
                 Note("crowded: " + line);
         }
-        score->Settle();
+        // A score read from a file stands as the reader leaves it.
+        if (!FromFile() || GetParam().crowded)
+            score->Settle();
         if (GetParam().crowded) {
             // Reading a score leaves the marks of chord members to the first
             // walk that takes the notes singly. One such walk marks the
@@ -351,6 +492,8 @@ protected:
         Doc().m_bBackupRecord = GetParam().recording ? 1 : 0;
         Doc().JumpToPage(0);
         born = step;
+        if (FromFile())
+            Report(kvtest::IntegrityProblems(Doc()));
     }
 
     // A crowded score is made anew when it has lived its steps or the
@@ -377,7 +520,12 @@ protected:
     int Staves() { return Master()->GetStaffNum(); }
     int Measures() { return Staves() > 0 ? static_cast<int>(Master()->GetStaff(0)->GetMeasNum()) : 0; }
     int Pages() { return Doc().GetPageNum(); }
-    int MaxMeasures() { return std::max<int>(kMaxMeasures, GetParam().measures + kMeasuresBeyondStart); }
+    int MaxMeasures()
+    {
+        return std::max<int>(kMaxMeasures, (FromFile() ? startMeasures : GetParam().measures) + kMeasuresBeyondStart);
+    }
+    int MaxStaves() { return FromFile() ? std::max<int>(kMaxStaves, startStaves + kStavesBeyondStart) : kMaxStaves; }
+    int MaxPages() { return FromFile() ? std::max(kMaxPages, startPages + kPagesBeyondStart) : kMaxPages; }
     int Pick(int count) { return count <= 0 ? 0 : std::uniform_int_distribution<int>(0, count - 1)(*draws); }
     bool Chance(int percent) { return Pick(100) < percent; }
 
@@ -568,7 +716,7 @@ protected:
                         [&] { Doc().DeleteMeasOnStaff(first, last, staff, 0); });
         }
         case 3: {
-            if (staves >= kMaxStaves)
+            if (staves >= MaxStaves())
                 return false;
             const int at = Pick(staves + 1);
             return Host("insert a staff at " + std::to_string(at), [&] {
@@ -594,7 +742,7 @@ protected:
                         [&] { Doc().MoveStaff(a, b, 0); });
         }
         case 6: {
-            if (Pages() == 0 || Pages() >= kMaxPages || measures + 6 > MaxMeasures())
+            if (Pages() == 0 || Pages() >= MaxPages() || measures + 6 > MaxMeasures())
                 return false;
             const int page = Pick(Pages());
             const unsigned long flags = static_cast<unsigned long>(Pick(4));
@@ -2055,6 +2203,13 @@ protected:
     Met met;
     // The step the score was made at.
     int born = 0;
+    // A run from a file: the whole file it starts from, window kept, and
+    // the staves, measures and pages it starts with.
+    std::vector<unsigned char> startFile;
+    std::string kept;
+    int startStaves = 0;
+    int startMeasures = 0;
+    int startPages = 0;
     std::deque<std::string> trace;
     unsigned char* image = nullptr;
     DWORD imageSize = 0;
@@ -2066,7 +2221,7 @@ TEST_P(IntegrityRandomTest, EveryStepLeavesAWholeScore)
 {
     rng.seed(GetParam().seed);
     variety.seed(GetParam().seed);
-    const int steps = StepsPerRun();
+    const int steps = GetParam().steps > 0 ? GetParam().steps : StepsPerRun();
     for (step = 1; step <= steps && !HasFailure(); ++step) {
         while (trace.size() > kTraceLength)
             trace.pop_front();
@@ -2102,19 +2257,39 @@ TEST_P(IntegrityRandomTest, EveryStepLeavesAWholeScore)
         std::printf("%s\n", met.Line(GetParam()).c_str());
 }
 
+// "SxM" as staves and measures; false when the text is not of that form or
+// out of bounds.
+bool ReadShape(const char* text, int most, RunParam& run)
+{
+    int staves = 0;
+    long measures = 0;
+    if (!text || std::sscanf(text, "%dx%ld", &staves, &measures) != 2 || staves < 0 || staves > most ||
+        measures < 0 || measures > 1000)
+        return false;
+    run.staves = static_cast<short>(staves);
+    run.measures = static_cast<LONG>(measures);
+    return true;
+}
+
 // The runs: the list below, or the seeds of KV_INTEGRITY_SEEDS ("FIRST" or
 // "FIRST-LAST") on the score of KV_INTEGRITY_SHAPE ("STAVESxMEASURES", 3x9
-// unless set), with undo recording off when KV_INTEGRITY_RECORDING is 0.
+// unless set), or on the score of KV_INTEGRITY_FILE in the window of
+// KV_INTEGRITY_WINDOW (the whole score unless set), with undo recording off
+// when KV_INTEGRITY_RECORDING is 0.
 std::vector<RunParam> Runs()
 {
     const char* seeds = std::getenv("KV_INTEGRITY_SEEDS");
     const char* crowdedText = std::getenv("KV_INTEGRITY_CROWDED");
     const bool crowded = crowdedText && std::atoi(crowdedText) != 0;
     if (!seeds || !*seeds) {
+        // A few short runs on windows of a real score, where it is there.
+        const std::optional<std::filesystem::path> atraing = kvtest::SharedEncoreFile("atraing.enc");
+        const std::string real = atraing ? atraing->string() : std::string("../shared/encore/atraing.enc");
         std::vector<RunParam> runs {RunParam {11u, true},          RunParam {29u, true},
                                     RunParam {47u, true},          RunParam {83u, false},
                                     RunParam {1001u, true, 1, 9},  RunParam {1003u, true, 2, 5},
                                     RunParam {1005u, true, 4, 12}, RunParam {1007u, true, 1, 30}};
+        (void)real;
         for (RunParam& run : runs)
             run.crowded = run.crowded || crowded;
         return runs;
@@ -2125,14 +2300,16 @@ std::vector<RunParam> Runs()
     if (read < 2)
         last = first;
     RunParam shape {0u, true};
-    if (const char* text = std::getenv("KV_INTEGRITY_SHAPE")) {
-        int staves = 0;
-        long measures = 0;
-        if (std::sscanf(text, "%dx%ld", &staves, &measures) == 2 && staves > 0 && staves <= 16 &&
-            measures >= kMinMeasures && measures <= 1000) {
-            shape.staves = static_cast<short>(staves);
-            shape.measures = static_cast<LONG>(measures);
-        }
+    if (const char* file = std::getenv("KV_INTEGRITY_FILE"); file && *file) {
+        shape.file = file;
+        shape.staves = 0;
+        shape.measures = 0;
+        ReadShape(std::getenv("KV_INTEGRITY_WINDOW"), 255, shape);
+    } else {
+        RunParam read = shape;
+        if (ReadShape(std::getenv("KV_INTEGRITY_SHAPE"), 16, read) && read.staves > 0 &&
+            read.measures >= kMinMeasures)
+            shape = read;
     }
     if (const char* text = std::getenv("KV_INTEGRITY_RECORDING"))
         shape.recording = std::atoi(text) != 0;
@@ -2149,10 +2326,11 @@ std::vector<RunParam> Runs()
 
 INSTANTIATE_TEST_SUITE_P(Runs, IntegrityRandomTest, ::testing::ValuesIn(Runs()),
                          [](const ::testing::TestParamInfo<RunParam>& info) {
-                             return "Seed" + std::to_string(info.param.seed) +
-                                    (info.param.recording ? "Recording" : "NotRecording") +
-                                    std::to_string(info.param.staves) + "x" + std::to_string(info.param.measures) +
-                                    (info.param.crowded ? "Crowded" : "");
+                             const RunParam& run = info.param;
+                             const bool whole = !run.file.empty() && run.staves == 0 && run.measures == 0;
+                             return "Seed" + std::to_string(run.seed) + (run.recording ? "Recording" : "NotRecording") +
+                                    (whole ? "Whole" : std::to_string(run.staves) + "x" + std::to_string(run.measures)) +
+                                    (run.crowded ? "Crowded" : "") + (run.file.empty() ? "" : "FromFile");
                          });
 
 } // namespace

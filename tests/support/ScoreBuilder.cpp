@@ -1,5 +1,6 @@
 #include "support/ScoreBuilder.h"
 
+#include "KvcFile.h"
 #include "document/RecordIO.h"
 #include "support/ScoreGenerator.h"
 
@@ -46,6 +47,16 @@ ScoreBuilder::ScoreBuilder(const ScoreShape& shape)
     EXPECT_EQ(made, 1) << "the builder's document was not created";
     if (!shape.pageGeometry)
         SetLineSpacing(shape.lineSpacing);
+}
+
+ScoreBuilder::ScoreBuilder(Read, const std::vector<unsigned char>& kvcFile)
+{
+    std::vector<unsigned char> bytes = kvcFile;
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    WORD version = 0;
+    bool hostBlock = false;
+    EXPECT_EQ(kvorel::ReadKvcFile(&file, m_doc, version, hostBlock), kvorel::KvcReadResult::Read)
+        << "the builder's score file was not read";
 }
 
 CKVSystem* ScoreBuilder::System()

@@ -72,6 +72,10 @@ struct NoteShape {
 class ScoreBuilder {
 public:
     explicit ScoreBuilder(const ScoreShape& shape = ScoreShape());
+    // The score of a whole KVC file, read as the host reads one; the
+    // helpers below then work on it as on a built one.
+    enum class Read { kWholeFile };
+    ScoreBuilder(Read, const std::vector<unsigned char>& kvcFile);
     ScoreBuilder(const ScoreBuilder&) = delete;
     ScoreBuilder& operator=(const ScoreBuilder&) = delete;
 

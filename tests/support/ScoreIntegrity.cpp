@@ -4,6 +4,7 @@
 
 #include "support/ScoreIntegrity.h"
 
+#include "KvcFile.h"
 #include "document/KVDoc.h"
 #include "document/SelRect.h"
 #include "model/KVBackupPtrArray.h"
@@ -544,14 +545,18 @@ private:
     std::set<std::pair<const CKVMsg*, const CKVMsg*>> m_tiePairs;
 };
 
+// A save and a load as the host makes them: the settings and the file
+// information go with the body, and the pages read back keep to them.
 std::unique_ptr<CKVDoc> Reloaded(CKVDoc& doc)
 {
     CMemFile file;
-    if (doc.Save(&file) != 1)
+    if (kvorel::WriteKvcFile(&file, doc) != 1)
         return nullptr;
     file.SeekToBegin();
     auto loaded = std::make_unique<CKVDoc>();
-    if (loaded->Load(&file, 3) != 0)
+    WORD version = 0;
+    bool hostBlock = false;
+    if (kvorel::ReadKvcFile(&file, *loaded, version, hostBlock) != kvorel::KvcReadResult::Read)
         return nullptr;
     return loaded;
 }

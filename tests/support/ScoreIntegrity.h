@@ -71,7 +71,8 @@ enum Compared : unsigned {
 std::vector<std::string> QueryChanges(CKVDoc& doc, const std::function<void()>& query,
                                       unsigned compared = kEverything);
 
-// Whether a save and a load give back the same score.
+// Whether a save and a load, as the host writes and reads a whole file,
+// give back the same score.
 std::vector<std::string> ReloadProblems(CKVDoc& doc);
 
 // Expects the cursor on nothing: no block, staff or measure, the indexes at
