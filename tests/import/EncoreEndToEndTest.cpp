@@ -140,11 +140,10 @@ TEST_F(EncoreEndToEnd, EveryFormOfAWriterFileImportsSavesAndLoads)
     ASSERT_EQ(old.Run(WriteEncore(older, EncoreOrder::Scow)), 1);
     EXPECT_EQ(CanonicalDump(*old.loaded), dump);
 
-    // The tie across the bar line from the third note instead, the fourth
-    // note untied: at another height the tie rule refuses the tie and the
-    // file's curve stays a free one; at the same height the tie tool ties
-    // the third note to the fourth. Either way no note keeps a tie flag
-    // that names no tie.
+    // The tie across the bar line from the third note (of two rests, four
+    // notes and two ties), the fourth untied: at another height the tie rule
+    // refuses the tie, which stays a free curve; at the same height the tie
+    // tool ties the third note to the fourth. Every tie flag names a tie.
     struct Case {
         signed char fourthHeight;
         int ties;
@@ -153,8 +152,6 @@ TEST_F(EncoreEndToEnd, EveryFormOfAWriterFileImportsSavesAndLoads)
     for (const Case c : {Case {2, 1, 1}, Case {0, 2, 0}}) {
         SCOPED_TRACE(int(c.fourthHeight));
         EncoreFile across = EveryFormEncore();
-        // The first measure: two rests, four notes, the tie inside and the
-        // one across.
         std::vector<EncoreSymbol>& first = across.measures[0].symbols;
         first[4].param1 = 1;
         first[5].param1 = 0;
