@@ -21,6 +21,7 @@
 #include "model/MeasPlace.h"
 #include "model/TickMath.h"
 #include "platform/MulDiv.h"
+#include "timing/TieLinks.h"
 #include "timing/TupletState.h"
 
 #include <algorithm>
@@ -657,11 +658,18 @@ int CKVDoc::SecondConvertEncToKvc(CDialog* dialog, CEncDoc* enc)
 
     bImportConverting = 0;
     converting.Keep();
-    // The stem lengths the note conversion kept are done with.
+    // The stem lengths the note conversion kept are done with, and so are
+    // the file's tie flags, which only showed the tie passes their notes: a
+    // tie the tie rule refused became a free curve, and one the tie tool
+    // bound to a neighbour left the file's far note untied. A flag that no
+    // tie of the note bears out would hide its accidental and name a tie
+    // that is not there.
     for (int i = 1; i < master->m_arrMsgMap.GetSize(); ++i) {
         CKVMsg* msg = master->m_arrMsgMap.GetAt(i);
-        if (msg && msg->IsValidMapEntry(master) && msg->m_byKind == MSG_NOTE)
+        if (msg && msg->IsValidMapEntry(master) && msg->m_byKind == MSG_NOTE) {
             msg->m_byMark2 = 0;
+            tielink::ClearLonelyTieFlags(*msg);
+        }
     }
     return 1;
 }

@@ -102,6 +102,7 @@ TEST_F(BrenloConvert, SamplePageImportsAndSurvivesSaveAndLoad)
     EXPECT_EQ(doc->m_nCaretMeasNum, 1);
     EXPECT_EQ(doc->m_bModified, 1);
     EXPECT_EQ(doc->m_bSpacingApplied, 1);
+    EXPECT_EQ(Joined(IntegrityProblems(*doc)), "");
     // The block keeps the entry it made and the appended one, both for staff 0.
     ASSERT_EQ(Block(0)->m_arrStaffEntry.GetSize(), 2);
     EXPECT_EQ(Block(0)->m_arrStaffEntry.GetAt(1)->pStaff, Staff());

@@ -7,6 +7,7 @@
 #include "platform/CodePage.h"
 #include "support/CanonicalDump.h"
 #include "support/Drawing.h"
+#include "support/ScoreIntegrity.h"
 
 #include <cstring>
 #include <map>
@@ -85,6 +86,7 @@ TEST_F(EncoreEndToEnd, EveryFormOfAWriterFileImportsSavesAndLoads)
     ASSERT_EQ(run.Run(WriteEncore(EveryFormEncore(), EncoreOrder::Scow)), 1);
     EXPECT_EQ(bImportConverting, 0);
     EXPECT_EQ(run.doc.m_bBackupRecord, 1);
+    EXPECT_EQ(Joined(IntegrityProblems(run.doc)), "");
 
     std::map<int, int> kinds = run.Kinds();
     const std::map<int, int> expected = {{MSG_NOTE, 8},      {MSG_REST, 10},   {MSG_TIE, 2},    {MSG_LYRIC, 1},
@@ -137,6 +139,30 @@ TEST_F(EncoreEndToEnd, EveryFormOfAWriterFileImportsSavesAndLoads)
     WholeImport old;
     ASSERT_EQ(old.Run(WriteEncore(older, EncoreOrder::Scow)), 1);
     EXPECT_EQ(CanonicalDump(*old.loaded), dump);
+
+    // The tie across the bar line from the third note (of two rests, four
+    // notes and two ties), the fourth untied: at another height the tie rule
+    // refuses the tie, which stays a free curve; at the same height the tie
+    // tool ties the third note to the fourth. Every tie flag names a tie.
+    struct Case {
+        signed char fourthHeight;
+        int ties;
+        int curves;
+    };
+    for (const Case c : {Case {2, 1, 1}, Case {0, 2, 0}}) {
+        SCOPED_TRACE(int(c.fourthHeight));
+        EncoreFile across = EveryFormEncore();
+        std::vector<EncoreSymbol>& first = across.measures[0].symbols;
+        first[4].param1 = 1;
+        first[5].param1 = 0;
+        first[5].data[2] = static_cast<BYTE>(c.fourthHeight);
+        PutWords(first[7].data, 0, {90});
+        WholeImport moved;
+        ASSERT_EQ(moved.Run(WriteEncore(across, EncoreOrder::Scow)), 1);
+        EXPECT_EQ(moved.Kinds()[MSG_TIE], c.ties);
+        EXPECT_EQ(moved.Kinds()[MSG_PAGESLUR], c.curves);
+        EXPECT_EQ(Joined(IntegrityProblems(moved.doc)), "");
+    }
 }
 
 // --- atraing.enc ------------------------------------------------------------
@@ -150,6 +176,9 @@ TEST_F(EncoreEndToEnd, AtraingImportsCompletely)
     ASSERT_EQ(run.Run(LoadBytes(*path)), 1);
     EXPECT_EQ(bImportConverting, 0);
     EXPECT_EQ(run.enc.m_dwShortSymbols, 0u);
+    // The score the import wrote is whole, and so is the one loaded back.
+    EXPECT_EQ(Joined(IntegrityProblems(run.doc)), "");
+    EXPECT_EQ(Joined(IntegrityProblems(*run.loaded)), "");
 
     CKVSystem* master = run.Master();
     ASSERT_EQ(master->GetStaffNum(), 31);
