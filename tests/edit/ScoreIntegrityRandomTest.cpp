@@ -2288,8 +2288,10 @@ std::vector<RunParam> Runs()
         std::vector<RunParam> runs {RunParam {11u, true},          RunParam {29u, true},
                                     RunParam {47u, true},          RunParam {83u, false},
                                     RunParam {1001u, true, 1, 9},  RunParam {1003u, true, 2, 5},
-                                    RunParam {1005u, true, 4, 12}, RunParam {1007u, true, 1, 30}};
-        (void)real;
+                                    RunParam {1005u, true, 4, 12}, RunParam {1007u, true, 1, 30},
+                                    RunParam {1u, true, 3, 10, false, real, kFileRunSteps},
+                                    RunParam {2u, false, 3, 10, false, real, kFileRunSteps},
+                                    RunParam {3u, true, 8, 20, false, real, kFileRunSteps}};
         for (RunParam& run : runs)
             run.crowded = run.crowded || crowded;
         return runs;
