@@ -12,6 +12,7 @@
 #include "model/KVStaff.h"
 #include "model/KVSystem.h"
 #include "model/TickMath.h"
+#include "support/NodeSupport.h"
 #include "support/ScoreBuilder.h"
 #include "support/ScoreIntegrity.h"
 #include "timing/VoiceRoom.h"
@@ -337,9 +338,23 @@ std::string Described(CKVMeas& meas, int staff, int index, const std::vector<Lan
 }
 
 // Crowds one measure as drawn; what it holds.
+// A measure of a score read from a file may hold music already: it is
+// emptied first, its ties and slurs taken off the notes outside it, so that
+// the crowding starts from nothing, as in a built score.
+void Empty(CKVDoc& doc, CKVMeas& meas)
+{
+    std::vector<CKVMsg*> notes;
+    AppendNotesUnder(meas, notes);
+    for (CKVMsg* note : notes)
+        doc.TieSlurMsgDelProc(note);
+    while (meas.GetMsgNum() > 0)
+        meas.RemoveMsgAt(static_cast<short>(meas.GetMsgNum() - 1));
+}
+
 std::string CrowdMeasure(ScoreBuilder& score, int staff, int index, Crowd crowd, std::mt19937& stream)
 {
     CKVMeas& meas = *score.Meas(staff, index);
+    Empty(score.Doc(), meas);
     const DWORD ticksPerQuarter = tickmath::TicksPerQuarter(&meas);
     std::vector<Lane> lanes;
     // Most measures crowded by symbols alone hold a group with rests.
