@@ -7,6 +7,7 @@
 #include "model/KVMeas.h"
 #include "model/KVMsg.h"
 #include "model/KVSystem.h"
+#include "model/MeasPlace.h"
 #include "model/NodeDoc.h"
 #include "model/TickMath.h"
 
@@ -71,12 +72,46 @@ inline void PlaceInMeasure(CKVMeas& meas, CKVMsg* msg)
     delete msg;
 }
 
+// Moves the container's own reference at index into the measure, at its
+// member's sorted place, as a symbol of its own. The reference moves rather
+// than being made again, so this cannot fail: a group that memory leaves
+// unmade gives its members back this way.
+inline CKVMsg* HandBackAt(CKVObject& container, short index, CKVMeas& meas)
+{
+    CKVMsg* member = measplace::ChildAt(container, index);
+    if (!member)
+        return nullptr;
+    MsgRef* ref = container.m_arrMsgRef.GetAt(index);
+    container.m_arrMsgRef.RemoveAt(index);
+    ClearMemberMarks(*member);
+    member->m_pSystem = meas.m_pSystem;
+    member->m_pParent = &meas;
+    member->m_byParentKind = OBJ_MEAS;
+    ref->dwMsgId = member->m_dwMsgId;
+    ref->byOwner = kHolderOwns;
+    meas.m_arrMsgRef.InsertAt(meas.GetSortedIndex(member), ref);
+    return member;
+}
+
+// The same for the container's reference to member; false when it holds
+// none.
+inline bool HandBack(CKVObject& container, CKVMsg* member, CKVMeas& meas)
+{
+    const short index = IndexOfChild(container, member->m_dwMsgId);
+    return index >= 0 && HandBackAt(container, index, meas) != nullptr;
+}
+
 // Moves a member of a container back into the measure as a symbol of its
-// own.
+// own. It leaves the container only once the measure holds it: a measure
+// that takes no new symbol, or no memory for a new reference, gets the
+// container's reference itself.
 inline void ReturnToMeasure(CKVObject& container, CKVMsg* member, CKVMeas& meas)
 {
-    Unlink(container, member);
-    PlaceInMeasure(meas, member);
+    ClearMemberMarks(*member);
+    if (meas.AddMsg(member, kHolderOwns) != 0)
+        Unlink(container, member);
+    else if (!HandBack(container, member, meas))
+        PlaceInMeasure(meas, member);
 }
 
 // Deletes a container whose members have all moved elsewhere: its remaining

@@ -21,12 +21,17 @@
 #include <vector>
 
 using beamgroups::DeleteContainer;
+using beamgroups::HandBack;
 using beamgroups::IsDirectChild;
 using beamgroups::ReturnToMeasure;
 using beamgroups::Unlink;
 
 namespace {
 
+
+// What joining a chord gives back when memory fails for the reference (a
+// note already at that height gives -2).
+constexpr short kChordNoMemory = -1;
 
 // Below four ticks per quarter the sixteenth unit is 0 and no group has a
 // length; only a damaged system record gives such a value.
@@ -91,21 +96,47 @@ int FirstNoteCode(CKVObject& node, BYTE voice, int t, int end, int depth)
 // Closes an open group: with fewer than two members it is dissolved (a
 // lone member goes back into the measure) and null comes back; otherwise
 // the group is linked into the measure. A measure that refuses the group
-// (one compressed into a multi-measure rest) gets its members back as they
-// were, and the group goes.
-CKVMsg* LinkOrDissolve(CKVMsg*& open, CKVMeas& meas)
+// (one compressed into a multi-measure rest), or memory that fails for its
+// reference (outOfMemory, reported), gets the members back as they were,
+// and the group goes.
+CKVMsg* LinkOrDissolve(CKVMsg*& open, CKVMeas& meas, bool& outOfMemory)
 {
     CKVMsg* group = open;
     open = nullptr;
     if (!group)
         return nullptr;
     const std::vector<CKVMsg*> members = tickmath::LiveChildren(*group);
-    if (members.size() >= 2 && meas.AddMsg(group, kHolderOwns) != 0)
-        return group;
-    for (CKVMsg* member : members)
-        ReturnToMeasure(*group, member, meas);
+    if (members.size() < 2) {
+        for (CKVMsg* member : members)
+            ReturnToMeasure(*group, member, meas);
+    } else {
+        if (meas.AddMsg(group, kHolderOwns) != 0)
+            return group;
+        // Judged on the measure as it refused: the members coming back
+        // may stand before the multi-measure rest.
+        outOfMemory = meas.IsRestCompMeas(nullptr) == 0;
+        for (CKVMsg* member : members)
+            HandBack(*group, member, meas);
+    }
     DeleteContainer(meas, group);
     return nullptr;
+}
+
+// Gives an open group up when memory fails for the reference of a member:
+// the members it took go back into the measure and the group goes.
+void GiveUp(CKVMsg*& open, CKVMeas& meas)
+{
+    for (CKVMsg* member : tickmath::LiveChildren(*open))
+        HandBack(*open, member, meas);
+    DeleteContainer(meas, open);
+    open = nullptr;
+}
+
+// Whether the container already holds a note at msg's place, which keeps
+// msg out of it.
+bool HasNoteAtPlace(CKVMsg& container, CKVMsg* msg)
+{
+    return container.GetSortedIndex(msg) < 0;
 }
 
 // The beam group that one window of BindByBeam gathers.
@@ -150,26 +181,37 @@ public:
         return true;
     }
 
+    // Takes a later candidate into the group. It leaves the measure only
+    // once the group holds it (a beam group: once the group holds all its
+    // members): memory that fails for a reference gives the group up and
+    // leaves the candidate where it was.
     void Add(CKVMsg* msg)
     {
-        Unlink(m_meas, msg);
         if (msg->m_byKind == MSG_BEAM) {
-            for (CKVMsg* member : tickmath::LiveChildren(*msg)) {
-                Unlink(*msg, member);
-                Join(member);
-            }
-            DeleteContainer(m_meas, msg);
+            AddMembersOf(msg);
             return;
         }
+        if (HasNoteAtPlace(*m_group, msg)) {
+            // It stays a symbol of its own rather than being lost.
+            Unlink(m_meas, msg);
+            msg->MakeSubBeam(kSubBeamJoin, kBreakOtherLevels);
+            beamgroups::PlaceInMeasure(m_meas, msg);
+            return;
+        }
+        if (!Join(msg))
+            return;
+        Unlink(m_meas, msg);
         msg->MakeSubBeam(kSubBeamJoin, kBreakOtherLevels);
-        Join(msg);
     }
+
+    // Whether memory failed: the group was given up and the walk ends.
+    bool OutOfMemory() const { return m_outOfMemory; }
 
     // Closes the group: with fewer than two members it is dissolved, else it
     // is linked into the measure and laid out. The group when it stands.
     CKVMsg* Close()
     {
-        CKVMsg* group = LinkOrDissolve(m_group, m_meas);
+        CKVMsg* group = LinkOrDissolve(m_group, m_meas, m_outOfMemory);
         if (!group)
             return nullptr;
         group->TupletPosOrderOfNote();
@@ -186,15 +228,53 @@ public:
     }
 
 private:
-    void Join(CKVMsg* msg)
+    // A beam group's members join the open group; those at the place of a
+    // note the group holds stay symbols of their own.
+    void AddMembersOf(CKVMsg* candidate)
+    {
+        std::vector<CKVMsg*> joined;
+        std::vector<CKVMsg*> kept;
+        for (CKVMsg* member : tickmath::LiveChildren(*candidate)) {
+            if (HasNoteAtPlace(*m_group, member)) {
+                kept.push_back(member);
+                continue;
+            }
+            if (m_group->AddMsg(member, kHolderOwns, kParentAbove) < 0) {
+                // The candidate still holds the members taken so far.
+                for (CKVMsg* taken : joined)
+                    Unlink(*m_group, taken);
+                GiveUpForMemory();
+                return;
+            }
+            joined.push_back(member);
+        }
+        m_added = m_added || !joined.empty();
+        Unlink(m_meas, candidate);
+        for (CKVMsg* member : joined)
+            Unlink(*candidate, member);
+        for (CKVMsg* member : kept) {
+            Unlink(*candidate, member);
+            beamgroups::PlaceInMeasure(m_meas, member);
+        }
+        DeleteContainer(m_meas, candidate);
+    }
+
+    // Adds the reference to msg; false when memory fails, after the group
+    // was given up.
+    bool Join(CKVMsg* msg)
     {
         if (m_group->AddMsg(msg, kHolderOwns, kParentAbove) < 0) {
-            // A note already at that place in the group stays a symbol of
-            // its own rather than being lost.
-            beamgroups::PlaceInMeasure(m_meas, msg);
-            return;
+            GiveUpForMemory();
+            return false;
         }
         m_added = true;
+        return true;
+    }
+
+    void GiveUpForMemory()
+    {
+        GiveUp(m_group, m_meas);
+        m_outOfMemory = true;
     }
 
     CKVMeas& m_meas;
@@ -203,6 +283,7 @@ private:
     CKVMsg* m_group = nullptr;
     bool m_takenOver = false;
     bool m_added = false;
+    bool m_outOfMemory = false;
     WORD m_tuplet = 0xFFFF;
     double m_firstPlay = 0.0;
 };
@@ -217,35 +298,37 @@ public:
 
     bool IsOpen() const { return m_group != nullptr; }
 
+    // Whether memory failed: the group was given up and the walk ends.
+    bool OutOfMemory() const { return m_outOfMemory; }
+
+    // The group is made before the symbol leaves the measure: without
+    // memory for it the symbol stays where it was.
     void Begin(CKVMsg* msg)
     {
-        m_meas.DeleteMsg(msg, kUnlinkOnly);
         m_group = msg->CreateBeam();
-        // Without a group the symbol stays where it was.
-        if (!m_group)
-            beamgroups::PlaceInMeasure(m_meas, msg);
+        if (!m_group) {
+            m_outOfMemory = true;
+            return;
+        }
+        m_meas.DeleteMsg(msg, kUnlinkOnly);
     }
 
+    // A later symbol leaves the measure once the group holds it: without
+    // memory for its reference it stays where it was, and so do the
+    // members the group took before.
     void Add(CKVMsg* msg)
     {
+        if (HasNoteAtPlace(*m_group, msg)) {
+            Duplicate(msg);
+            return;
+        }
+        if (m_group->AddMsg(msg, kHolderOwns, kParentAbove) < 0) {
+            GiveUp(m_group, m_meas);
+            m_outOfMemory = true;
+            return;
+        }
         m_meas.DeleteMsg(msg, kUnlinkOnly);
         msg->MakeSubBeam(kSubBeamJoin, kBreakOtherLevels);
-        if (m_group->AddMsg(msg, kHolderOwns, kParentAbove) >= 0)
-            return;
-        if (m_firstPass && GetDuplicateDrop()) {
-            // A second note or chord at the same place: a duplicate. The
-            // ties and slurs of its notes leave their other notes before it
-            // goes, so that no partner keeps a tie flag or a reference to it.
-            if (CKVDoc* doc = DocOf(m_meas)) {
-                doc->TieSlurMsgDelProc(msg);
-                if (doc->m_pLastMember == msg)
-                    doc->m_pLastMember = nullptr;
-            }
-            m_meas.m_pSystem->RemoveMsgFromMap(msg->m_dwMsgId);
-            m_dropped = true;
-        } else {
-            beamgroups::PlaceInMeasure(m_meas, msg);
-        }
     }
 
     // Whether a duplicate went: the voice's start times counted it.
@@ -255,7 +338,7 @@ public:
     // the middle of a pass. The group when it stands.
     CKVMsg* Close(bool atQuarter)
     {
-        CKVMsg* group = LinkOrDissolve(m_group, m_meas);
+        CKVMsg* group = LinkOrDissolve(m_group, m_meas, m_outOfMemory);
         if (!group)
             return nullptr;
         if (atQuarter) {
@@ -278,11 +361,34 @@ public:
     }
 
 private:
+    // A second note or chord at the same place: in the first pass, when
+    // duplicates are dropped, it goes; otherwise it stays a symbol of its
+    // own.
+    void Duplicate(CKVMsg* msg)
+    {
+        m_meas.DeleteMsg(msg, kUnlinkOnly);
+        msg->MakeSubBeam(kSubBeamJoin, kBreakOtherLevels);
+        if (!m_firstPass || !GetDuplicateDrop()) {
+            beamgroups::PlaceInMeasure(m_meas, msg);
+            return;
+        }
+        // The ties and slurs of its notes leave their other notes before it
+        // goes, so that no partner keeps a tie flag or a reference to it.
+        if (CKVDoc* doc = DocOf(m_meas)) {
+            doc->TieSlurMsgDelProc(msg);
+            if (doc->m_pLastMember == msg)
+                doc->m_pLastMember = nullptr;
+        }
+        m_meas.m_pSystem->RemoveMsgFromMap(msg->m_dwMsgId);
+        m_dropped = true;
+    }
+
     CKVMeas& m_meas;
     int m_direction;
     bool m_firstPass;
     CKVMsg* m_group = nullptr;
     bool m_dropped = false;
+    bool m_outOfMemory = false;
 };
 
 // Beams the voice's symbols with from <= position <= to into groups, the
@@ -304,6 +410,8 @@ CKVMsg* BeamRange(CKVMeas& meas, BYTE voice, short from, short to, int direction
         RangeGroup group(meas, direction, !grace);
         CKVMsg* standing = nullptr;
         for (DWORD id : walk) {
+            if (group.OutOfMemory())
+                break;
             CKVMsg* msg = Lookup(meas, id);
             if (!msg)
                 continue;
@@ -339,6 +447,9 @@ CKVMsg* BeamRange(CKVMeas& meas, BYTE voice, short from, short to, int direction
             result = standing;
         if (group.Dropped())
             meas.UpdateStartTime(voice, 0, 0, kPerformedStartStays);
+        // What memory left unmade stays as it is; the failure is reported.
+        if (group.OutOfMemory())
+            return nullptr;
     }
     return result;
 }
@@ -581,9 +692,14 @@ CKVMsg* CKVMeas::BindByBeam(BYTE voice, short tFrom, short dFrom, int placement)
                     break;
             } else {
                 group.Add(msg);
+                if (group.OutOfMemory())
+                    return nullptr;
             }
         }
         CKVMsg* closed = group.Close();
+        // What memory left unmade stays as it is; the failure is reported.
+        if (group.OutOfMemory())
+            return nullptr;
         if (!again)
             return full ? closed : nullptr;
         t = nextT;
@@ -680,7 +796,13 @@ void CKVMeas::AutoBindByChord(BYTE voice)
             DeleteContainer(*this, done);
             return;
         }
-        AddMsg(done, kHolderOwns);
+        if (AddMsg(done, kHolderOwns) != 0)
+            return;
+        // A measure that refuses the chord, or memory that fails for its
+        // reference, gets the notes back as they were.
+        for (CKVMsg* member : members)
+            HandBack(*done, member, *this);
+        DeleteContainer(*this, done);
     };
 
     for (short i = 0; i < GetMsgNum();) {
@@ -696,11 +818,17 @@ void CKVMeas::AutoBindByChord(BYTE voice)
             continue;
         }
         if (chord && msg->m_nPosX == chordX) {
-            // A second note of the same pitch stays where it is.
-            if (chord->AddMsgToChord(msg) >= 0)
+            const short joined = chord->AddMsgToChord(msg);
+            if (joined >= 0) {
                 Unlink(*this, msg);
-            else
+            } else if (joined == kChordNoMemory) {
+                // The chord is given up whole, and the walk ends.
+                GiveUp(chord, *this);
+                break;
+            } else {
+                // A second note of the same pitch stays where it is.
                 ++i;
+            }
             continue;
         }
         if (chord) {
@@ -711,11 +839,11 @@ void CKVMeas::AutoBindByChord(BYTE voice)
                 i = again;
             continue;
         }
+        // Without memory for a chord the walk ends: a later note of this
+        // place would make a chord without this one.
         chord = msg->CreateChord();
-        if (!chord) {
-            ++i;
-            continue;
-        }
+        if (!chord)
+            break;
         chordX = msg->m_nPosX;
         Unlink(*this, msg);
     }

@@ -359,11 +359,11 @@ void CKVMeas::DisAssembleBeam(short index)
     while (container->GetMsgNum() > 0) {
         const MsgRef* ref = container->m_arrMsgRef.GetAt(0);
         CKVMsg* member = ChildAt(*container, 0);
-        // A reference the container does not own belongs elsewhere.
-        if (member && ref && ref->byOwner) {
-            beamgroups::ClearMemberMarks(*member);
-            InsertMsg(GetSortedIndex(member), member, kHolderOwns, kParentHere);
+        // A reference the container does not own belongs elsewhere. An owned
+        // one moves into the measure, so no member waits on memory.
+        if (member && ref && ref->byOwner && beamgroups::HandBackAt(*container, 0, *this)) {
             member->UpdatePos(0);
+            continue;
         }
         container->RemoveAt(0);
     }

@@ -185,11 +185,13 @@ CKVMsg* CKVMsg::CreateBeam()
     group->m_crColor = m_crColor;
     group->m_wFlag = m_wFlag;
     group->ResetBeamOffset();
-    MakeSubBeam(kSubBeamJoin, kBreakOtherLevels);
+    // Marked a member only once it is one: without memory for its reference
+    // it stays a symbol of its own, as it was.
     if (group->AddMsg(this, kHolderOwns, kParentAbove) < 0) {
         delete group;
         return nullptr;
     }
+    MakeSubBeam(kSubBeamJoin, kBreakOtherLevels);
     return group;
 }
 

@@ -1,17 +1,24 @@
 // Tuplets: rebuilding a voice's tuplet symbols, tuplet ratios over ranges,
-// placing the bracket, the highest point of a voice, re-forming every tuplet
-// of the score, and handing a tuplet over when one of its notes is deleted.
+// placing the bracket, the highest point of a voice, memory that fails while
+// tuplets and the beams and chords under them are made, re-forming every
+// tuplet of the score, and handing a tuplet over when one of its notes is
+// deleted.
 
 #include "support/TimingFixture.h"
 
+#include "document/SelRect.h"
 #include "model/ImportState.h"
 #include "model/TickMath.h"
 #include "platform/AllocHook.h"
 #include "platform/ProcessState.h"
+#include "support/NodeSupport.h"
+#include "support/ScoreIntegrity.h"
 #include "timing/TupletState.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -106,6 +113,48 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // A fresh score laid out on pages, as the host's backup of a measure
+    // needs, with the first measure filled and timed as a reader leaves it.
+    void Remake(const std::function<void(CKVMeas&)>& fill, BOOL recording)
+    {
+        score = std::make_unique<kvtest::ScoreBuilder>(
+            kvtest::ScoreShape {.lineSpacing = 16, .staves = 1, .measures = 2, .pageGeometry = true});
+        Doc().m_nFontHeight = 64;
+        Doc().m_nFontHeight78 = 56;
+        Doc().m_bBackupRecord = recording;
+        Doc().JumpToPage(0);
+        fill(*Meas());
+        score->Settle();
+        Doc().UpdateMeasXY(-1);
+    }
+
+    // What a measure's groups, chords and tuplets gather, each as its kind
+    // and the start times and heights of what it holds (a tuplet: of its
+    // first and last note); `notes` counts the notes and rests.
+    static std::set<std::string> Gathered(CKVObject& node, int& notes)
+    {
+        const auto at = [&](DWORD id) {
+            const CKVMsg* msg = node.m_pSystem->GetMsgFromMap(id);
+            return msg ? " " + std::to_string(msg->m_nStartTime) + "," + std::to_string(msg->m_nPosY) : " none";
+        };
+        std::set<std::string> gathered;
+        std::string members;
+        for (CKVMsg* msg : kvtest::Children(node)) {
+            if (!msg)
+                continue;
+            if (msg->m_byKind == MSG_TUPLET) {
+                gathered.insert("tuplet" + at(FirstId(msg)) + at(LastId(msg)));
+                continue;
+            }
+            notes += msg->m_byKind == MSG_NOTE || msg->m_byKind == MSG_REST ? 1 : 0;
+            members += at(msg->m_dwMsgId);
+            gathered.merge(Gathered(*msg, notes));
+        }
+        if (node.m_byObjKind == OBJ_MSG && tickmath::IsContainer(static_cast<CKVMsg&>(node)))
+            gathered.insert(std::to_string(static_cast<CKVMsg&>(node).m_byKind) + members);
+        return gathered;
     }
 
     // count notes of one value and tuplet word, 16 apart, with their
@@ -563,16 +612,107 @@ TEST_F(TupletTest, RangeTupletFlagClearRemovesOnlyTheFirst)
     EXPECT_EQ(GetImportTupletStyle(), 0);
 }
 
-TEST_F(TupletTest, FailedTupletAllocationIsReported)
+// --- Memory that fails -------------------------------------------------------------------
+
+// A tuplet, beam group or chord that memory fails for at any of the first 40
+// counted allocations is made whole or not at all: the failure is reported,
+// every note and rest stays in its measure, and the score is whole (undo and
+// redo where recorded, a save and a load). Tuplets over a range and a
+// voice's tuplets made again with their beams, a range beamed regardless of
+// the meter, beats beamed (groups taken over among them), a range beamed by
+// beats over the group it breaks, a group split by breaking its middle,
+// grace runs and chords by position.
+TEST_F(TupletTest, MemoryThatFailsMakesATupletGroupOrChordWholeOrNotAtAll)
 {
-    CKVMeas* m = Meas();
-    std::vector<CKVMsg*> n = Row(m, 3, DUR_EIGHTH, kTriplet, 0, 32);
-    KvFailAllocationAfter(1);
-    m->MakeRangeTupletMsg(1, 0, 255);
-    KvFailAllocationAfter(0);
-    EXPECT_TRUE(Tuplets(n).empty());
-    ASSERT_FALSE(host.messageBoxes.empty());
-    EXPECT_EQ(host.messageBoxes[0].text, "Out of Memory !!!");
+    struct Way {
+        std::string name;
+        std::function<void(CKVMeas&)> fill;
+        std::function<void(CKVMeas&)> command;
+        // Chords by position are made only in the measures a copy builds,
+        // which no undo step holds.
+        bool recorded = true;
+    };
+    const auto eighths = [this](int count, WORD word, short step) {
+        return [=, this](CKVMeas& m) { Row(&m, count, DUR_EIGHTH, word, 0, step); };
+    };
+    const auto groups = [this](std::vector<int> sizes) {
+        return [=, this](CKVMeas& m) {
+            short x = 0;
+            for (const int size : sizes) {
+                CKVMsg* group = score->Beam(&m, {.x = x, .code = DUR_EIGHTH});
+                for (int i = 0; i < size; ++i, x += 32)
+                    score->Note(group, {.x = x, .code = DUR_EIGHTH});
+                group->m_nPosX2 = static_cast<short>(x - 32);
+            }
+        };
+    };
+    const std::vector<Way> ways {
+        {"three triplet eighths made a tuplet over their range", eighths(3, kTriplet, 32),
+         [](CKVMeas& m) { m.MakeRangeTupletMsg(1, 0, 255); }},
+        {"six triplet eighths made tuplets again with their beams", eighths(6, kTriplet, 16),
+         [](CKVMeas& m) { m.MakeTupletMsg(1, kStemDefault, kAutoBeam); }},
+        {"three eighths beamed regardless of the meter", eighths(3, 0, 16),
+         [](CKVMeas& m) { m.BindGroupByBeam(1, 0, 255, kStemDefault); }},
+        {"eight eighths beamed by beats", eighths(8, 0, 32),
+         [](CKVMeas& m) { m.AutoBindByBeam(1, kPlaceByTime); }},
+        {"two groups of two eighths beamed by beats into one", groups({2, 2}),
+         [](CKVMeas& m) { m.AutoBindByBeam(1, kPlaceByTime); }},
+        {"a group of eight eighths beamed by beats over its range", groups({8}),
+         [](CKVMeas& m) { m.BindByBeam(1, 0, 255, kPlaceByTime, 0); }},
+        {"a group of six eighths split by breaking its middle", groups({6}),
+         [](CKVMeas& m) { m.DisAssembleBeam(1, 64, 96, kBreakGraceBeams); }},
+        {"three grace eighths beamed before their note",
+         [this](CKVMeas& m) {
+             for (short x : {0, 8, 16})
+                 score->Grace(&m, {.x = x, .code = DUR_EIGHTH});
+             score->Note(&m, {.x = 32});
+         },
+         [](CKVMeas& m) { m.AutoBindGraceNoteByBeam(1); }},
+        {"three quarters at two places made chords",
+         [this](CKVMeas& m) {
+             for (short i = 0; i < 3; ++i)
+                 score->Note(&m, {.x = static_cast<short>(64 * (i / 2)), .y = static_cast<short>(-8 * i)});
+         },
+         [](CKVMeas& m) { m.AutoBindByChord(1); }, false},
+    };
+    for (const Way& way : ways) {
+        // What the measure may hold afterwards: what it held, and what the
+        // command makes when memory holds.
+        Remake(way.fill, 0);
+        int notes = 0;
+        std::set<std::string> whole = Gathered(*Meas(), notes);
+        way.command(*Meas());
+        int notesMade = 0;
+        whole.merge(Gathered(*Meas(), notesMade));
+        for (const BOOL recording : {1, 0}) {
+            for (int n = 1; n <= 40 && (way.recorded || !recording); ++n) {
+                SCOPED_TRACE(way.name + ", allocation " + std::to_string(n) +
+                             (recording ? ", recording" : ", not recording"));
+                Remake(way.fill, recording);
+                host.messageBoxes.clear();
+                bool failed = false;
+                const std::vector<std::string> problems = kvtest::CheckedStep(Doc(), [&] {
+                    // The host's step: the measure selected and backed up.
+                    RECT none {0, 0, 0, 0};
+                    Doc().AddSelRect(SelRect::kMeas, &none, Meas(), nullptr, Doc().GetBlockByMeas(Meas()));
+                    Doc().ResetBackup();
+                    Doc().SelMeasBackup(1);
+                    KvFailAllocationAfter(n);
+                    way.command(*Meas());
+                    failed = nKvAllocationsToFailure == 0;
+                    KvFailAllocationAfter(0);
+                });
+                EXPECT_TRUE(problems.empty()) << kvtest::Joined(problems);
+                int after = 0;
+                for (const std::string& made : Gathered(*Meas(), after))
+                    EXPECT_TRUE(whole.count(made)) << made;
+                EXPECT_EQ(after, notes);
+                const bool reported =
+                    !host.messageBoxes.empty() && host.messageBoxes[0].text == "Out of Memory !!!";
+                EXPECT_TRUE(reported || !failed);
+            }
+        }
+    }
 }
 
 // --- Re-forming every tuplet ------------------------------------------------------------
