@@ -80,6 +80,7 @@
 #include "model/KVSystem.h"
 #include "model/MeasPlace.h"
 #include "model/TickMath.h"
+#include "platform/AllocHook.h"
 #include "support/Drawing.h"
 #include "support/EncoreWriter.h"
 #include "support/KvTest.h"
@@ -152,6 +153,11 @@ constexpr int kCrowdCheckEvery = 25;
 // One command step in this many draws a line with the drag template or moves
 // one.
 constexpr int kLineDragEvery = 25;
+
+// One command step in this many also beams the selection while memory fails
+// at one of the next kMostAllocationsToFailure allocations.
+constexpr int kMemoryFailsEvery = 30;
+constexpr int kMostAllocationsToFailure = 60;
 
 // One command step of a crowded run in this many also aims a command at a
 // holder that stands at its limit.
@@ -440,6 +446,7 @@ protected:
         // they would without them.
         crowding.seed(GetParam().seed);
         lineDrags.seed(GetParam().seed);
+        memoryFailures.seed(GetParam().seed);
         holders.seed(GetParam().seed);
         image = static_cast<unsigned char*>(std::malloc(1));
         if (FromFile()) {
@@ -1373,6 +1380,59 @@ protected:
         Report(problems);
     }
 
+    // A beaming command over a selection, after the host's backup, while
+    // memory fails at one of the allocations that follow (the host answers
+    // the report with No): the beams and tuplets it makes are made whole or
+    // not at all, so no note or rest leaves the score, and a failure is
+    // reported. Every choice is drawn from a stream of its own.
+    void BeamWhileMemoryFails()
+    {
+        std::mt19937* const commands = draws;
+        draws = &memoryFailures;
+        if (Chance(60)) {
+            SelectNothing();
+            AddRecord();
+        }
+        const int voice = Chance(80) ? 1 : Pick(3);
+        const int failing = 1 + Pick(kMostAllocationsToFailure);
+        static constexpr const char* kCommands[] = {"beam", "dissolve beams", "beams by beats",
+                                                    "the tuplets of the selected measures made again"};
+        const int command = Pick(4);
+        draws = commands;
+        Note(std::string(kCommands[command]) + " voice " + std::to_string(voice) + " while allocation " +
+             std::to_string(failing) + " from now fails");
+        Run([&] {
+            Doc().ResetBackup();
+            if (Doc().m_bSelectAllPages)
+                Doc().ObjectBackup(1);
+            else
+                Doc().SelMeasBackup(1);
+            const Contents before = NotesAndRests(Doc(), Merged::kAtPlaces);
+            const size_t reports = host.messageBoxes.size();
+            KvFailAllocationAfter(failing);
+            switch (command) {
+            case 0:
+                Doc().BindByBeamGroup(voice, 0);
+                break;
+            case 1:
+                Doc().DisAssembleBeam(voice);
+                break;
+            case 2:
+                Doc().BindByBeamBeat(voice, 2, 0);
+                break;
+            default:
+                Doc().SelMeasTuplet(static_cast<unsigned char>(voice));
+                break;
+            }
+            const bool failed = nKvAllocationsToFailure == 0;
+            KvFailAllocationAfter(0);
+            if (failed && host.messageBoxes.size() == reports)
+                Report({"an allocation failed while beaming and nothing reported it"});
+            ReportMissing("beaming while memory fails takes away", before, "that the score held",
+                          NotesAndRests(Doc(), Merged::kAtPlaces));
+        });
+    }
+
     // A line drawn into a measure with the drag template, or one moved whole
     // into a measure (now and then with Alt held, which copies it), as a host
     // drags a shape with the mouse; the choices drawn from a stream of their
@@ -2196,6 +2256,7 @@ protected:
     std::mt19937 variety;
     std::mt19937 crowding;
     std::mt19937 lineDrags;
+    std::mt19937 memoryFailures;
     std::mt19937 holders;
     // The stream the commands draw from: their own, or the holders' while a
     // command aimed at a holder draws.
@@ -2243,6 +2304,8 @@ TEST_P(IntegrityRandomTest, EveryStepLeavesAWholeScore)
         } else {
             if (std::uniform_int_distribution<int>(0, kLineDragEvery - 1)(lineDrags) == 0)
                 DragALine();
+            if (std::uniform_int_distribution<int>(0, kMemoryFailsEvery - 1)(memoryFailures) == 0)
+                BeamWhileMemoryFails();
             if (GetParam().crowded && std::uniform_int_distribution<int>(0, kHolderEvery - 1)(holders) == 0)
                 AimAtAHolder();
             // A fault of the line or the aimed command ends the run before
