@@ -243,7 +243,7 @@ void GatherRuns(CKVSystem& system, const std::vector<DWORD>& walk, Runs& runs)
     struct Waiting {
         DWORD id;
         short x;
-        // A normal symbol came between it and the grace note waiting before.
+        // A normal symbol came between it and the grace note met before.
         bool afterNormal;
     };
     std::vector<Span> closed;
@@ -268,13 +268,16 @@ void GatherRuns(CKVSystem& system, const std::vector<DWORD>& walk, Runs& runs)
     auto closeNormal = [&] {
         closed.push_back(runs.SpanOf(kNormalRun));
         runs.Close(kNormalRun, kBeamRun);
+        bool normalBefore = false;
         for (const Waiting& grace : waiting) {
+            normalBefore = normalBefore || grace.afterNormal;
             if (runs.Stopped())
                 break;
             if (Inside(closed, grace.x))
                 continue;
-            if (grace.afterNormal)
+            if (normalBefore)
                 runs.Close(kGraceRun, kLeaveUnbeamed);
+            normalBefore = false;
             feedGrace(grace.id);
         }
         waiting.clear();

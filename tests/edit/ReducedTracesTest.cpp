@@ -389,7 +389,8 @@ protected:
                     score->Symbol(note, MSG_NOTEMARK, m);
             }
             if (grace >= 0)
-                score->Grace(&first, {.x = static_cast<short>(28 * grace - 1), .code = DUR_EIGHTH, .tuplet = 0x0203});
+                score->Grace(&first,
+                             {.x = static_cast<short>(28 * grace - 1), .code = DUR_EIGHTH, .tuplet = 0x0203});
         };
     }
 
@@ -2222,8 +2223,8 @@ TEST_F(ReducedTracesTest, ACommandRightAtALimitIsStillDone)
     // A paste makes the tuplets of the measure it lands in again, beside a
     // grace eighth of their word too.
     for (const auto& [full, grace] : std::vector<std::pair<int, int>> {{-1, -1}, {0, -1}, {-1, 1}, {-1, 3}}) {
-        rows.push_back({"six eighths of one word pasted, full " + std::to_string(full) + ", a grace eighth before " +
-                            std::to_string(grace),
+        rows.push_back({"six eighths of one word pasted, full " + std::to_string(full) +
+                            ", a grace eighth before " + std::to_string(grace),
                         EighthsOfOneWord(6, full, grace),
                         [=, this, &image] {
                             CopyToCaret(image, 0, 1, 0, 2, 0);
