@@ -154,35 +154,24 @@ bool CarriersTakeTuplet(CKVMeas& meas, short from, short to, BYTE voice)
     return take;
 }
 
-// A run that MakeTupletMsg is gathering.
-struct OpenRun {
-    tuplets::Run run;
-    WORD word = 0;
+// A run that MakeTupletMsg is gathering, with the ticks it holds and its
+// shortest symbol's.
+struct TickRun : tuplets::OpenRun {
     int shortest = 0;
     int ticks = 0;
-    short firstX = 0;
-    short lastX = 0;
-
-    bool IsOpen() const { return !run.symbols.empty(); }
 
     void Start(CKVMsg& msg, CKVMsg& carrier, int play)
     {
-        run.symbols.assign(1, &msg);
-        run.carriers.assign(1, &carrier);
-        word = msg.m_wObjWord;
+        OpenRun::Start(msg, carrier);
         shortest = play;
         ticks = play;
-        firstX = msg.m_nPosX;
-        lastX = msg.m_nPosX;
     }
 
     void Join(CKVMsg& msg, CKVMsg& carrier, int play)
     {
-        run.symbols.push_back(&msg);
-        run.carriers.push_back(&carrier);
+        OpenRun::Join(msg, carrier);
         shortest = std::min(shortest, play);
         ticks += play;
-        lastX = msg.m_nPosX;
     }
 };
 
@@ -197,14 +186,14 @@ public:
     bool Takes(const CKVMsg& msg) const { return IsOfVoice(msg, m_voice) && msg.m_wObjWord != 0; }
     bool IsOpen(tuplets::RunKind kind) const { return m_open[kind].IsOpen(); }
     bool Stopped() const { return m_outOfMemory; }
-    tuplets::Span SpanOf(tuplets::RunKind kind) const { return {m_open[kind].firstX, m_open[kind].lastX}; }
+    tuplets::Span SpanOf(tuplets::RunKind kind) const { return m_open[kind].Places(); }
 
     // A symbol of the run's word joins while the run's ticks stay below the
     // word's count of its shortest symbol; a symbol without a note to carry
     // the tuplet completes it.
     bool Joins(tuplets::RunKind kind, CKVMsg& msg) const
     {
-        const OpenRun& open = m_open[kind];
+        const TickRun& open = m_open[kind];
         const int limit = (msg.m_wObjWord & 0xFF) * std::min<int>(open.shortest, msg.GetPlayTime());
         return msg.m_wObjWord == open.word && open.ticks < limit && tuplets::Carrier(&msg, false);
     }
@@ -223,7 +212,7 @@ public:
 
     void Close(tuplets::RunKind kind, bool beam)
     {
-        OpenRun& open = m_open[kind];
+        TickRun& open = m_open[kind];
         if (!open.IsOpen())
             return;
         if (CKVMsg* tuplet =
@@ -231,7 +220,7 @@ public:
             tuplet->m_wHeadType = static_cast<WORD>(open.ticks);
         const short firstX = open.firstX;
         const short lastX = open.lastX;
-        open = OpenRun();
+        open = TickRun();
         if (beam && m_autoBeam && !m_outOfMemory)
             m_meas.BindGroupByBeam(m_voice, firstX, lastX, m_direction);
     }
@@ -241,7 +230,7 @@ private:
     BYTE m_voice;
     short m_direction;
     int m_autoBeam;
-    OpenRun m_open[2];
+    TickRun m_open[2];
     bool m_outOfMemory = false;
 };
 

@@ -21,13 +21,9 @@ enum class RangeMode {
     Imported, // counted outside an import; a chord is carried by its top note
 };
 
-// A run that a range walk is gathering.
-struct RangeRun {
-    tuplets::Run run;
-    WORD word = 0;
+// A run that a range walk is gathering, with the form its tuplet takes.
+struct RangeRun : tuplets::OpenRun {
     WORD style = 0;
-    short firstX = 0;
-    short lastX = 0;
 };
 
 class RangeTuplets {
@@ -61,9 +57,9 @@ public:
 
     // What tuplets::GatherRuns asks of the walk.
     bool Takes(const CKVMsg& msg) const { return InRange(msg) && msg.m_wObjWord != 0; }
-    bool IsOpen(tuplets::RunKind kind) const { return !m_open[kind].run.symbols.empty(); }
+    bool IsOpen(tuplets::RunKind kind) const { return m_open[kind].IsOpen(); }
     bool Stopped() const { return m_outOfMemory; }
-    tuplets::Span SpanOf(tuplets::RunKind kind) const { return {m_open[kind].firstX, m_open[kind].lastX}; }
+    tuplets::Span SpanOf(tuplets::RunKind kind) const { return m_open[kind].Places(); }
 
     bool Joins(tuplets::RunKind kind, const CKVMsg& msg) const
     {
@@ -76,13 +72,8 @@ public:
         CKVMsg* carrier = CarrierOf(msg);
         if (!carrier)
             return;
-        RangeRun& open = m_open[kind];
-        open.run.symbols.assign(1, &msg);
-        open.run.carriers.assign(1, carrier);
-        open.word = msg.m_wObjWord;
-        open.style = bImportConverting ? GetImportTupletStyle() : tuplets::FormOf(msg);
-        open.firstX = msg.m_nPosX;
-        open.lastX = msg.m_nPosX;
+        m_open[kind].Start(msg, *carrier);
+        m_open[kind].style = bImportConverting ? GetImportTupletStyle() : tuplets::FormOf(msg);
     }
 
     void Join(tuplets::RunKind kind, CKVMsg& msg)
@@ -90,10 +81,7 @@ public:
         CKVMsg* carrier = CarrierOf(msg);
         if (!carrier)
             return;
-        RangeRun& open = m_open[kind];
-        open.run.symbols.push_back(&msg);
-        open.run.carriers.push_back(carrier);
-        open.lastX = msg.m_nPosX;
+        m_open[kind].Join(msg, *carrier);
     }
 
     // The run gets its tuplet, where its carriers take it, and is beamed
@@ -102,7 +90,7 @@ public:
     void Close(tuplets::RunKind kind, bool beam)
     {
         RangeRun& open = m_open[kind];
-        if (open.run.symbols.empty())
+        if (!open.IsOpen())
             return;
         if (CKVMsg* tuplet = tuplets::Make(m_meas, open.run, open.style, m_outOfMemory))
             tuplet->m_wHeadType = static_cast<WORD>(open.run.carriers.size());

@@ -216,6 +216,34 @@ struct Span {
     short last = 0;
 };
 
+// A run that a walk is gathering: its symbols, the word that opened it and
+// the places of its first and last symbol.
+struct OpenRun {
+    Run run;
+    WORD word = 0;
+    short firstX = 0;
+    short lastX = 0;
+
+    bool IsOpen() const { return !run.symbols.empty(); }
+    Span Places() const { return {firstX, lastX}; }
+
+    void Start(CKVMsg& msg, CKVMsg& carrier)
+    {
+        run.symbols.assign(1, &msg);
+        run.carriers.assign(1, &carrier);
+        word = msg.m_wObjWord;
+        firstX = msg.m_nPosX;
+        lastX = msg.m_nPosX;
+    }
+
+    void Join(CKVMsg& msg, CKVMsg& carrier)
+    {
+        run.symbols.push_back(&msg);
+        run.carriers.push_back(&carrier);
+        lastX = msg.m_nPosX;
+    }
+};
+
 // Whether a grace note at x stands inside one of the runs: between the
 // places of its first and last symbol, where its bracket is drawn.
 inline bool Inside(const std::vector<Span>& spans, short x)

@@ -394,17 +394,6 @@ protected:
         };
     }
 
-    static std::vector<CKVMsg*> TupletsHeld(CKVMsg& note)
-    {
-        std::vector<CKVMsg*> held;
-        tickmath::ForEachChild(note, [&](CKVMsg* child, short) {
-            if (child->m_byKind == MSG_TUPLET)
-                held.push_back(child);
-            return false;
-        });
-        return held;
-    }
-
     // Checks the tuplets over EighthsOfOneWord's eighths in a measure: one
     // over each run of `run` eighths but the run of the full one, which
     // keeps its word and its 255 symbols. A grace eighth inside a run holds
@@ -426,7 +415,7 @@ protected:
         ASSERT_EQ(graces.size(), grace >= 0 ? 1u : 0u);
         std::map<CKVMsg*, std::vector<int>> holders;
         for (int i = 0; i < count; ++i) {
-            for (CKVMsg* tuplet : TupletsHeld(*notes[static_cast<size_t>(i)]))
+            for (CKVMsg* tuplet : kvtest::TupletsHeld(*notes[static_cast<size_t>(i)]))
                 holders[tuplet].push_back(i);
         }
         std::vector<std::vector<int>> made;
@@ -448,7 +437,7 @@ protected:
         }
         if (grace < 0)
             return;
-        const std::vector<CKVMsg*> own = TupletsHeld(*graces.front());
+        const std::vector<CKVMsg*> own = kvtest::TupletsHeld(*graces.front());
         EXPECT_EQ(graces.front()->m_wObjWord, 0x0203) << "the grace eighth";
         if (grace % run != 0) {
             EXPECT_TRUE(own.empty()) << "the grace eighth inside a run";

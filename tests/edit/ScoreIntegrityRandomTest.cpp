@@ -1641,7 +1641,7 @@ protected:
             if (!tuplets::IsGraceFlagged(*symbol.msg)) {
                 normalSince = true;
             } else if (tuplets::Inside(spans, symbol.msg->m_nPosX)) {
-                if (!TupletsOf(*symbol.carrier).empty())
+                if (!kvtest::TupletsHeld(*symbol.carrier).empty())
                     Report({"a grace note inside a run of tuplet word " + std::to_string(symbol.msg->m_wObjWord) +
                             " made again holds a tuplet"});
             } else {
@@ -1651,16 +1651,16 @@ protected:
         }
         std::map<const CKVMsg*, int> holders;
         for (const Symbol& symbol : symbols)
-            for (CKVMsg* tuplet : TupletsOf(*symbol.carrier))
+            for (CKVMsg* tuplet : kvtest::TupletsHeld(*symbol.carrier))
                 ++holders[tuplet];
         for (const ByTicks* kind : {&normal, &graces}) {
             for (const auto& run : kind->runs) {
-                const std::vector<CKVMsg*> first = TupletsOf(*run.front().carrier);
+                const std::vector<CKVMsg*> first = kvtest::TupletsHeld(*run.front().carrier);
                 const auto all = [&](auto holds) { return std::all_of(run.begin(), run.end(), holds); };
                 const bool full = !all([](const Symbol& s) { return kvrec::HasRoomFor(*s.carrier); });
                 const bool whole = first.size() == 1 && holders[first.front()] == static_cast<int>(run.size()) &&
-                                   all([&](const Symbol& s) { return TupletsOf(*s.carrier) == first; });
-                const bool none = all([](const Symbol& s) { return TupletsOf(*s.carrier).empty(); });
+                                   all([&](const Symbol& s) { return kvtest::TupletsHeld(*s.carrier) == first; });
+                const bool none = all([](const Symbol& s) { return kvtest::TupletsHeld(*s.carrier).empty(); });
                 if (!whole && !(none && full))
                     Report({"a run of " + std::to_string(run.size()) +
                             (kind == &graces ? " grace notes" : " symbols") + " of tuplet word " +
@@ -1668,17 +1668,6 @@ protected:
                             " made again into other tuplets than its own"});
             }
         }
-    }
-
-    static std::vector<CKVMsg*> TupletsOf(CKVMsg& carrier)
-    {
-        std::vector<CKVMsg*> found;
-        tickmath::ForEachChild(carrier, [&](CKVMsg* child, short) {
-            if (child->m_byKind == MSG_TUPLET)
-                found.push_back(child);
-            return false;
-        });
-        return found;
     }
 
     // A tie or slur from a carrying note to its neighbour in the walk or to
