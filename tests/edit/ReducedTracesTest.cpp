@@ -2117,6 +2117,13 @@ TEST_F(ReducedTracesTest, ACommandRightAtALimitIsStillDone)
         {"of a range", range(&CKVMeas::MakeRangeTupletMsg), 3, true},
         {"of an imported range", range(&CKVMeas::EncMakeRangeTupletMsg), 3, true},
         {"of a range by the menu", range(&CKVMeas::MakeRangeTupletMsgByMenu), 0, true},
+        {"made again by beams by beats",
+         [this](int) {
+             Select(0);
+             HostStep();
+             Doc().BindByBeamBeat(1, kStemOfVoice, 0);
+         },
+         3, true, true},
         {"of a selection by the menu",
          [this](int) {
              Select(0);
