@@ -154,37 +154,84 @@ bool CarriersTakeTuplet(CKVMeas& meas, short from, short to, BYTE voice)
     return take;
 }
 
-// The run that MakeTupletMsg is gathering, closed by ticks.
-struct OpenRun {
-    tuplets::Run run;
-    WORD word = 0;
-    bool grace = false;
+// A run that MakeTupletMsg is gathering, with the ticks it holds and its
+// shortest symbol's.
+struct TickRun : tuplets::OpenRun {
     int shortest = 0;
     int ticks = 0;
-    short firstX = 0;
-    short lastX = 0;
-
-    bool IsOpen() const { return !run.symbols.empty(); }
 
     void Start(CKVMsg& msg, CKVMsg& carrier, int play)
     {
-        run.symbols.assign(1, &msg);
-        run.carriers.assign(1, &carrier);
-        word = msg.m_wObjWord;
-        grace = (msg.m_wFlag & MSGFLAG_GRACE) != 0;
+        OpenRun::Start(msg, carrier);
         shortest = play;
         ticks = play;
-        firstX = msg.m_nPosX;
-        lastX = msg.m_nPosX;
     }
 
     void Join(CKVMsg& msg, CKVMsg& carrier, int play)
     {
-        run.symbols.push_back(&msg);
-        run.carriers.push_back(&carrier);
+        OpenRun::Join(msg, carrier);
+        shortest = std::min(shortest, play);
         ticks += play;
-        lastX = msg.m_nPosX;
     }
+};
+
+// The runs of MakeTupletMsg, closed by ticks, for tuplets::GatherRuns.
+class TickRuns {
+public:
+    TickRuns(CKVMeas& meas, BYTE voice, short direction, int autoBeam)
+        : m_meas(meas), m_voice(voice), m_direction(direction), m_autoBeam(autoBeam)
+    {
+    }
+
+    bool Takes(const CKVMsg& msg) const { return IsOfVoice(msg, m_voice) && msg.m_wObjWord != 0; }
+    bool IsOpen(tuplets::RunKind kind) const { return m_open[kind].IsOpen(); }
+    bool Stopped() const { return m_outOfMemory; }
+    tuplets::Span SpanOf(tuplets::RunKind kind) const { return m_open[kind].Places(); }
+
+    // A symbol of the run's word joins while the run's ticks stay below the
+    // word's count of its shortest symbol; a symbol without a note to carry
+    // the tuplet completes it.
+    bool Joins(tuplets::RunKind kind, CKVMsg& msg) const
+    {
+        const TickRun& open = m_open[kind];
+        const int limit = (msg.m_wObjWord & 0xFF) * std::min<int>(open.shortest, msg.GetPlayTime());
+        return msg.m_wObjWord == open.word && open.ticks < limit && tuplets::Carrier(&msg, false);
+    }
+
+    // The opener's own time counts: a triplet closes after its third note.
+    void Start(tuplets::RunKind kind, CKVMsg& msg)
+    {
+        if (CKVMsg* carrier = tuplets::Carrier(&msg, false))
+            m_open[kind].Start(msg, *carrier, msg.GetPlayTime());
+    }
+
+    void Join(tuplets::RunKind kind, CKVMsg& msg)
+    {
+        m_open[kind].Join(msg, *tuplets::Carrier(&msg, false), msg.GetPlayTime());
+    }
+
+    void Close(tuplets::RunKind kind, bool beam)
+    {
+        TickRun& open = m_open[kind];
+        if (!open.IsOpen())
+            return;
+        if (CKVMsg* tuplet =
+                tuplets::Make(m_meas, open.run, tuplets::FormOf(*open.run.symbols.front()), m_outOfMemory))
+            tuplet->m_wHeadType = static_cast<WORD>(open.ticks);
+        const short firstX = open.firstX;
+        const short lastX = open.lastX;
+        open = TickRun();
+        if (beam && m_autoBeam && !m_outOfMemory)
+            m_meas.BindGroupByBeam(m_voice, firstX, lastX, m_direction);
+    }
+
+private:
+    CKVMeas& m_meas;
+    BYTE m_voice;
+    short m_direction;
+    int m_autoBeam;
+    TickRun m_open[2];
+    bool m_outOfMemory = false;
 };
 
 } // namespace
@@ -234,58 +281,8 @@ void CKVMeas::MakeTupletMsg(BYTE voice, short direction, int autoBeam)
     // without room for the reference still counts its ticks in its run.
     // Beaming a run may change the tree, so each run is closed (and
     // beamed) before the next is gathered.
-    OpenRun open;
-    bool outOfMemory = false;
-    auto close = [&](bool beam) {
-        if (!open.IsOpen())
-            return;
-        if (CKVMsg* tuplet =
-                tuplets::Make(*this, open.run, tuplets::FormOf(*open.run.symbols.front()), outOfMemory))
-            tuplet->m_wHeadType = static_cast<WORD>(open.ticks);
-        const short firstX = open.firstX;
-        const short lastX = open.lastX;
-        open = OpenRun();
-        if (beam && autoBeam && !outOfMemory)
-            BindGroupByBeam(voice, firstX, lastX, direction);
-    };
-
-    for (size_t i = 0; i < walk.size() && !outOfMemory;) {
-        CKVMsg* msg = m_pSystem->GetMsgFromMap(walk[i]);
-        if (!msg || !IsOfVoice(*msg, voice) || msg->m_wObjWord == 0) {
-            ++i;
-            continue;
-        }
-        const bool grace = (msg->m_wFlag & MSGFLAG_GRACE) != 0;
-        const int play = msg->GetPlayTime();
-        CKVMsg* carrier = tuplets::Carrier(msg, false);
-        if (open.IsOpen()) {
-            if (grace != open.grace) {
-                // Grace notes and normal notes never share a tuplet: the
-                // open one is left unbeamed and this symbol passed over.
-                close(false);
-                ++i;
-                continue;
-            }
-            if (msg->m_wObjWord == open.word) {
-                open.shortest = std::min(open.shortest, play);
-                const int limit = (msg->m_wObjWord & 0xFF) * open.shortest;
-                if (open.ticks < limit && carrier) {
-                    open.Join(*msg, *carrier, play);
-                    ++i;
-                    continue;
-                }
-            }
-            // Complete: this symbol starts the next tuplet.
-            close(true);
-            continue;
-        }
-        // The opener's own time counts: a triplet closes after its third
-        // note.
-        if (carrier)
-            open.Start(*msg, *carrier, play);
-        ++i;
-    }
-    close(true);
+    TickRuns runs(*this, voice, direction, autoBeam);
+    tuplets::GatherRuns(*m_pSystem, walk, runs);
 }
 
 namespace {

@@ -21,6 +21,11 @@ enum class RangeMode {
     Imported, // counted outside an import; a chord is carried by its top note
 };
 
+// A run that a range walk is gathering, with the form its tuplet takes.
+struct RangeRun : tuplets::OpenRun {
+    WORD style = 0;
+};
+
 class RangeTuplets {
 public:
     RangeTuplets(CKVMeas& meas, BYTE voice, RangeMode mode) : m_meas(meas), m_voice(voice), m_mode(mode) {}
@@ -29,6 +34,8 @@ public:
     {
         if (!m_meas.m_pSystem)
             return;
+        m_x1 = x1;
+        m_x2 = x2;
         m_meas.ResetGetNextMsg(kChordsWhole, kWalkTreeOrder, kWalkOwnStaff, kWalkTimedOnly);
         const std::vector<DWORD> walk = measplace::WalkIds(m_meas);
 
@@ -36,7 +43,7 @@ public:
         // one that reaches outside the range is handed to a note there.
         for (DWORD id : walk) {
             CKVMsg* msg = m_meas.m_pSystem->GetMsgFromMap(id);
-            if (msg && InRange(*msg, x1, x2)) {
+            if (msg && InRange(*msg)) {
                 SetTupletDeleted(0);
                 msg->DeleteTuplet();
             }
@@ -45,35 +52,60 @@ public:
         // Beaming rebuilds the walk list; the copy is walked. A run is
         // gathered whole before its tuplet is made, so that a carrier
         // without room for the reference still counts in its run.
-        bool graceOpened = false;
-        for (size_t i = 0; i < walk.size() && !graceOpened && !m_outOfMemory;) {
-            CKVMsg* msg = m_meas.m_pSystem->GetMsgFromMap(walk[i]);
-            if (!msg || !InRange(*msg, x1, x2) || msg->m_wObjWord == 0) {
-                ++i;
-                continue;
-            }
-            if (m_run.symbols.empty()) {
-                Open(*msg);
-                graceOpened = (msg->m_wFlag & MSGFLAG_GRACE) != 0;
-                ++i;
-                continue;
-            }
-            if (msg->m_wObjWord != m_word || IsFull(*msg)) {
-                // This symbol starts the next run.
-                Close();
-                continue;
-            }
-            Join(*msg);
-            ++i;
-        }
-        Close();
+        tuplets::GatherRuns(*m_meas.m_pSystem, walk, *this);
+    }
+
+    // What tuplets::GatherRuns asks of the walk.
+    bool Takes(const CKVMsg& msg) const { return InRange(msg) && msg.m_wObjWord != 0; }
+    bool IsOpen(tuplets::RunKind kind) const { return m_open[kind].IsOpen(); }
+    bool Stopped() const { return m_outOfMemory; }
+    tuplets::Span SpanOf(tuplets::RunKind kind) const { return m_open[kind].Places(); }
+
+    bool Joins(tuplets::RunKind kind, const CKVMsg& msg) const
+    {
+        return msg.m_wObjWord == m_open[kind].word && !IsFull(kind, msg);
+    }
+
+    // A symbol without a note to carry the tuplet opens nothing.
+    void Start(tuplets::RunKind kind, CKVMsg& msg)
+    {
+        CKVMsg* carrier = CarrierOf(msg);
+        if (!carrier)
+            return;
+        m_open[kind].Start(msg, *carrier);
+        m_open[kind].style = bImportConverting ? GetImportTupletStyle() : tuplets::FormOf(msg);
+    }
+
+    void Join(tuplets::RunKind kind, CKVMsg& msg)
+    {
+        CKVMsg* carrier = CarrierOf(msg);
+        if (!carrier)
+            return;
+        m_open[kind].Join(msg, *carrier);
+    }
+
+    // The run gets its tuplet, where its carriers take it, and is beamed
+    // unless a normal symbol ended a run of grace notes. Out of memory, the
+    // range ends there.
+    void Close(tuplets::RunKind kind, bool beam)
+    {
+        RangeRun& open = m_open[kind];
+        if (!open.IsOpen())
+            return;
+        if (CKVMsg* tuplet = tuplets::Make(m_meas, open.run, open.style, m_outOfMemory))
+            tuplet->m_wHeadType = static_cast<WORD>(open.run.carriers.size());
+        const short firstX = open.firstX;
+        const short lastX = open.lastX;
+        open = RangeRun();
+        if (beam && !m_outOfMemory)
+            m_meas.BindGroupByBeam(m_voice, firstX, lastX, kStemOfVoice);
     }
 
 private:
-    bool InRange(const CKVMsg& msg, short x1, short x2) const
+    bool InRange(const CKVMsg& msg) const
     {
-        return tickmath::IsNoteRestChord(msg) && msg.m_byVoice == m_voice && msg.m_nPosX >= x1 &&
-               msg.m_nPosX <= x2;
+        return tickmath::IsNoteRestChord(msg) && msg.m_byVoice == m_voice && msg.m_nPosX >= m_x1 &&
+               msg.m_nPosX <= m_x2;
     }
 
     CKVMsg* CarrierOf(CKVMsg& msg) const
@@ -85,59 +117,20 @@ private:
         return tuplets::Carrier(&msg, false);
     }
 
-    bool IsFull(const CKVMsg& msg) const
+    bool IsFull(tuplets::RunKind kind, const CKVMsg& msg) const
     {
         if (m_mode == RangeMode::Whole || bImportConverting)
             return false;
-        return m_run.carriers.size() >= (msg.m_wObjWord & 0xFFu);
-    }
-
-    // A symbol without a note to carry the tuplet opens nothing.
-    void Open(CKVMsg& msg)
-    {
-        CKVMsg* carrier = CarrierOf(msg);
-        if (!carrier)
-            return;
-        m_run.symbols.assign(1, &msg);
-        m_run.carriers.assign(1, carrier);
-        m_word = msg.m_wObjWord;
-        m_style = bImportConverting ? GetImportTupletStyle() : tuplets::FormOf(msg);
-        m_firstX = msg.m_nPosX;
-        m_lastX = msg.m_nPosX;
-    }
-
-    void Join(CKVMsg& msg)
-    {
-        CKVMsg* carrier = CarrierOf(msg);
-        if (!carrier)
-            return;
-        m_run.symbols.push_back(&msg);
-        m_run.carriers.push_back(carrier);
-        m_lastX = msg.m_nPosX;
-    }
-
-    // The run gets its tuplet, where its carriers take it, and is beamed.
-    // Out of memory, the range ends there.
-    void Close()
-    {
-        if (m_run.symbols.empty())
-            return;
-        if (CKVMsg* tuplet = tuplets::Make(m_meas, m_run, m_style, m_outOfMemory))
-            tuplet->m_wHeadType = static_cast<WORD>(m_run.carriers.size());
-        m_run = tuplets::Run();
-        if (!m_outOfMemory)
-            m_meas.BindGroupByBeam(m_voice, m_firstX, m_lastX, kStemOfVoice);
+        return m_open[kind].run.carriers.size() >= (msg.m_wObjWord & 0xFFu);
     }
 
     CKVMeas& m_meas;
     BYTE m_voice;
     RangeMode m_mode;
-    tuplets::Run m_run;
-    WORD m_word = 0;
-    WORD m_style = 0;
+    short m_x1 = 0;
+    short m_x2 = 0;
+    RangeRun m_open[2];
     bool m_outOfMemory = false;
-    short m_firstX = 0;
-    short m_lastX = 0;
 };
 
 } // namespace

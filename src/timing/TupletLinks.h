@@ -199,4 +199,149 @@ inline WORD FormOf(const CKVMsg& msg)
     return static_cast<WORD>(msg.m_dwWord >> 16);
 }
 
+// A walk gathers two runs at once: one of normal symbols, one of grace
+// notes.
+enum RunKind { kNormalRun, kGraceRun };
+inline constexpr bool kBeamRun = true;
+inline constexpr bool kLeaveUnbeamed = false;
+
+inline bool IsGraceFlagged(const CKVMsg& msg)
+{
+    return (msg.m_wFlag & MSGFLAG_GRACE) != 0;
+}
+
+// The places of the first and last symbol of a run of normal symbols.
+struct Span {
+    short first = 0;
+    short last = 0;
+};
+
+// A run that a walk is gathering: its symbols, the word that opened it and
+// the places of its first and last symbol.
+struct OpenRun {
+    Run run;
+    WORD word = 0;
+    short firstX = 0;
+    short lastX = 0;
+
+    bool IsOpen() const { return !run.symbols.empty(); }
+    Span Places() const { return {firstX, lastX}; }
+
+    void Start(CKVMsg& msg, CKVMsg& carrier)
+    {
+        run.symbols.assign(1, &msg);
+        run.carriers.assign(1, &carrier);
+        word = msg.m_wObjWord;
+        firstX = msg.m_nPosX;
+        lastX = msg.m_nPosX;
+    }
+
+    void Join(CKVMsg& msg, CKVMsg& carrier)
+    {
+        run.symbols.push_back(&msg);
+        run.carriers.push_back(&carrier);
+        lastX = msg.m_nPosX;
+    }
+};
+
+// Whether a grace note at x stands inside one of the runs: between the
+// places of its first and last symbol, where its bracket is drawn.
+inline bool Inside(const std::vector<Span>& spans, short x)
+{
+    return std::any_of(spans.begin(), spans.end(), [x](const Span& s) { return s.first < x && x < s.last; });
+}
+
+// Walks the tuplet symbols of a voice, their ids in walk order, into runs.
+// Normal symbols gather as they would in a measure without grace notes: a
+// grace note neither counts in their run nor closes it. A grace note inside
+// a run of normal symbols holds no tuplet and keeps its word; the others
+// gather runs of their own, which a normal symbol ends unbeamed. A grace
+// note met while a normal run is open waits until that run closes and shows
+// where it ends. The walk keys a group's members by the group's place, so a
+// grace note inside a beamed run may come after all of it: the place, not
+// the order met, tells inside from outside. Ids are kept, as beaming a run
+// changes the tree.
+//
+// `runs` gathers by the walk's own rule through Takes(msg), IsOpen(kind),
+// Joins(kind, msg), Start(kind, msg), Join(kind, msg), Close(kind, beam),
+// SpanOf(kind) and Stopped(), which is true once memory is out.
+template <class Runs>
+void GatherRuns(CKVSystem& system, const std::vector<DWORD>& walk, Runs& runs)
+{
+    struct Waiting {
+        DWORD id;
+        short x;
+        // A normal symbol came between it and the grace note met before.
+        bool afterNormal;
+    };
+    std::vector<Span> closed;
+    std::vector<Waiting> waiting;
+    bool normalSince = false;
+
+    // A grace note that completes a run is read again once the run is
+    // beamed.
+    auto feedGrace = [&](DWORD id) {
+        for (CKVMsg* msg = system.GetMsgFromMap(id); msg && !runs.Stopped(); msg = system.GetMsgFromMap(id)) {
+            if (!runs.IsOpen(kGraceRun)) {
+                runs.Start(kGraceRun, *msg);
+                return;
+            }
+            if (runs.Joins(kGraceRun, *msg)) {
+                runs.Join(kGraceRun, *msg);
+                return;
+            }
+            runs.Close(kGraceRun, kBeamRun);
+        }
+    };
+    auto closeNormal = [&] {
+        closed.push_back(runs.SpanOf(kNormalRun));
+        runs.Close(kNormalRun, kBeamRun);
+        bool normalBefore = false;
+        for (const Waiting& grace : waiting) {
+            normalBefore = normalBefore || grace.afterNormal;
+            if (runs.Stopped())
+                break;
+            if (Inside(closed, grace.x))
+                continue;
+            if (normalBefore)
+                runs.Close(kGraceRun, kLeaveUnbeamed);
+            normalBefore = false;
+            feedGrace(grace.id);
+        }
+        waiting.clear();
+    };
+
+    for (size_t i = 0; i < walk.size() && !runs.Stopped();) {
+        CKVMsg* msg = system.GetMsgFromMap(walk[i]);
+        if (!msg || !runs.Takes(*msg)) {
+            ++i;
+            continue;
+        }
+        if (IsGraceFlagged(*msg)) {
+            if (runs.IsOpen(kNormalRun))
+                waiting.push_back({walk[i], msg->m_nPosX, normalSince});
+            else if (!Inside(closed, msg->m_nPosX))
+                feedGrace(walk[i]);
+            normalSince = false;
+            ++i;
+            continue;
+        }
+        runs.Close(kGraceRun, kLeaveUnbeamed);
+        normalSince = true;
+        if (!runs.IsOpen(kNormalRun)) {
+            runs.Start(kNormalRun, *msg);
+            ++i;
+        } else if (runs.Joins(kNormalRun, *msg)) {
+            runs.Join(kNormalRun, *msg);
+            ++i;
+        } else {
+            // Complete: this symbol, read again, starts the next run.
+            closeNormal();
+        }
+    }
+    if (runs.IsOpen(kNormalRun))
+        closeNormal();
+    runs.Close(kGraceRun, kBeamRun);
+}
+
 } // namespace tuplets

@@ -13,6 +13,7 @@
 #include "document/SelHit.h"
 #include "document/SelRect.h"
 #include "document/UndoEntry.h"
+#include "model/ImportState.h"
 #include "model/KVBlock.h"
 #include "model/KVMeas.h"
 #include "model/KVMsg.h"
@@ -376,8 +377,9 @@ protected:
     }
 
     // `count` triplet eighths of voice 1, 28 apart, the one at `full` (none
-    // for -1) carrying 255 note marks.
-    std::function<void(CKVMeas&)> EighthsOfOneWord(int count, int full)
+    // for -1) carrying 255 note marks, and a grace eighth of their word just
+    // before the one at `grace` (none for -1).
+    std::function<void(CKVMeas&)> EighthsOfOneWord(int count, int full, int grace = -1)
     {
         return [=, this](CKVMeas& first) {
             for (int i = 0; i < count; ++i) {
@@ -386,26 +388,35 @@ protected:
                 for (short m = 0; i == full && m < 255; ++m)
                     score->Symbol(note, MSG_NOTEMARK, m);
             }
+            if (grace >= 0)
+                score->Grace(&first,
+                             {.x = static_cast<short>(28 * grace - 1), .code = DUR_EIGHTH, .tuplet = 0x0203});
         };
     }
 
     // Checks the tuplets over EighthsOfOneWord's eighths in a measure: one
     // over each run of `run` eighths but the run of the full one, which
-    // keeps its word and its 255 symbols.
-    static void ExpectTupletRuns(CKVMeas& meas, int count, int full, int run)
+    // keeps its word and its 255 symbols. A grace eighth inside a run holds
+    // no tuplet and keeps its word; one between runs holds one of its own.
+    static void ExpectTupletRuns(CKVMeas& meas, int count, int full, int run, int grace = -1)
     {
         std::vector<CKVMsg*> notes;
         kvtest::AppendNotesUnder(meas, notes);
+        std::vector<CKVMsg*> graces;
+        std::erase_if(notes, [&](CKVMsg* note) {
+            const bool isGrace = tickmath::IsGrace(*note);
+            if (isGrace)
+                graces.push_back(note);
+            return isGrace;
+        });
         std::sort(notes.begin(), notes.end(),
                   [](const CKVMsg* a, const CKVMsg* b) { return a->m_nPosX < b->m_nPosX; });
         ASSERT_EQ(notes.size(), static_cast<size_t>(count));
+        ASSERT_EQ(graces.size(), grace >= 0 ? 1u : 0u);
         std::map<CKVMsg*, std::vector<int>> holders;
         for (int i = 0; i < count; ++i) {
-            tickmath::ForEachChild(*notes[static_cast<size_t>(i)], [&](CKVMsg* child, short) {
-                if (child->m_byKind == MSG_TUPLET)
-                    holders[child].push_back(i);
-                return false;
-            });
+            for (CKVMsg* tuplet : kvtest::TupletsHeld(*notes[static_cast<size_t>(i)]))
+                holders[tuplet].push_back(i);
         }
         std::vector<std::vector<int>> made;
         for (const auto& [tuplet, held] : holders)
@@ -423,6 +434,16 @@ protected:
         if (full >= 0) {
             EXPECT_EQ(notes[static_cast<size_t>(full)]->GetMsgNum(), 255) << "the full eighth";
             EXPECT_EQ(notes[static_cast<size_t>(full)]->m_wObjWord, 0x0203) << "the full eighth";
+        }
+        if (grace < 0)
+            return;
+        const std::vector<CKVMsg*> own = kvtest::TupletsHeld(*graces.front());
+        EXPECT_EQ(graces.front()->m_wObjWord, 0x0203) << "the grace eighth";
+        if (grace % run != 0) {
+            EXPECT_TRUE(own.empty()) << "the grace eighth inside a run";
+        } else {
+            ASSERT_EQ(own.size(), 1u) << "the grace eighth between runs";
+            EXPECT_EQ(holders.count(own.front()), 0u) << "the grace eighth's tuplet";
         }
     }
 
@@ -2063,6 +2084,8 @@ TEST_F(ReducedTracesTest, ACommandRightAtALimitIsStillDone)
         std::function<void(int count)> make;
         int run;
         bool beams;
+        // Rows beside a grace eighth only.
+        bool gracesOnly = false;
     };
     const auto range = [this](void (CKVMeas::*make)(BYTE, short, short)) {
         return [this, make](int) {
@@ -2094,8 +2117,51 @@ TEST_F(ReducedTracesTest, ACommandRightAtALimitIsStillDone)
         {"of a range", range(&CKVMeas::MakeRangeTupletMsg), 3, true},
         {"of an imported range", range(&CKVMeas::EncMakeRangeTupletMsg), 3, true},
         {"of a range by the menu", range(&CKVMeas::MakeRangeTupletMsgByMenu), 0, true},
+        {"made again by beams by beats",
+         [this](int) {
+             Select(0);
+             HostStep();
+             Doc().BindByBeamBeat(1, kStemOfVoice, 0);
+         },
+         3, true, true},
+        {"of a selection by the menu",
+         [this](int) {
+             Select(0);
+             HostStep();
+             Doc().SetTuplet(1, 0x0203, 0, 1);
+         },
+         0, true, true},
+        {"of a range while importing",
+         [this](int) {
+             HostStep();
+             bImportConverting = 1;
+             score->Meas(0, 0)->EncMakeRangeTupletMsg(1, 0, 256);
+             bImportConverting = 0;
+         },
+         0, true, true},
     };
     for (const TupletWay& way : tupletWays) {
+        // A grace eighth of the word before the second eighth or the fourth:
+        // the eighths keep the runs they have without it. Beside a full
+        // eighth one run of all six holds no tuplet, grace eighth or not.
+        const int runOfSix = way.run ? way.run : 6;
+        const int groupsOfSix = way.beams ? (6 + runOfSix - 1) / runOfSix : 0;
+        for (const int grace : {1, 3}) {
+            for (const int full : {-1, 5}) {
+                if (full >= 0 && way.run == 0)
+                    continue;
+                rows.push_back({"the tuplets " + way.name + " over 6 eighths, a grace eighth before eighth " +
+                                    std::to_string(grace) + ", full " + std::to_string(full),
+                                EighthsOfOneWord(6, full, grace),
+                                [=, this] {
+                                    way.make(6);
+                                    ExpectTupletRuns(*score->Meas(0, 0), 6, full, runOfSix, grace);
+                                },
+                                way.beams ? groupsOfSix + 1 : 7, groupsOfSix, -1});
+            }
+        }
+        if (way.gracesOnly)
+            continue;
         const bool made = way.name.starts_with("made");
         for (const int count : {6, 9}) {
             for (int full = -1; full < 6; ++full) {
@@ -2150,15 +2216,18 @@ TEST_F(ReducedTracesTest, ACommandRightAtALimitIsStillDone)
              },
              events == 249 ? 251 : 247, events == 249 ? 1 : 0, -1});
     }
-    // A paste makes the tuplets of the measure it lands in again.
-    for (const int full : {-1, 0}) {
-        rows.push_back({"six eighths of one word pasted, full " + std::to_string(full), EighthsOfOneWord(6, full),
+    // A paste makes the tuplets of the measure it lands in again, beside a
+    // grace eighth of their word too.
+    for (const auto& [full, grace] : std::vector<std::pair<int, int>> {{-1, -1}, {0, -1}, {-1, 1}, {-1, 3}}) {
+        rows.push_back({"six eighths of one word pasted, full " + std::to_string(full) +
+                            ", a grace eighth before " + std::to_string(grace),
+                        EighthsOfOneWord(6, full, grace),
                         [=, this, &image] {
                             CopyToCaret(image, 0, 1, 0, 2, 0);
                             ASSERT_EQ(Doc().PastMemoryTo(image.data, image.size, 1, 0, 0), 1);
-                            ExpectTupletRuns(*score->Meas(0, 1), 6, full, 3);
+                            ExpectTupletRuns(*score->Meas(0, 1), 6, full, 3, grace);
                         },
-                        6, 0, -1});
+                        grace >= 0 ? 7 : 6, 0, -1});
     }
     // The same deletes where they fit: a staff's delete tidies no group.
     for (const short events : {240, 249}) {

@@ -1791,65 +1791,91 @@ protected:
         return -1;
     }
 
-    // Judges the tuplets of a voice made again in a measure. Its symbols of
-    // a tuplet word, in time order, fall into runs that close once they hold
-    // the word's count of their shortest symbol. Each run holds one tuplet,
-    // which no other symbol holds, or none when one of its notes is full: a
-    // full note still counts its ticks, so no run slides past it. Grace
-    // notes, which never share a run with others, are left unjudged.
+    // Judges the tuplets of a voice made again in a measure. Its normal
+    // symbols of a tuplet word, in time order, fall into runs that close once
+    // they hold the word's count of their shortest symbol, as they do with no
+    // grace note among them. Each run holds one tuplet, which no other symbol
+    // holds, or none when one of its notes is full: a full note still counts
+    // its ticks, so no run slides past it. A grace note between the first and
+    // last note of a run holds none; the other grace notes gather runs of
+    // their own by the same rule, which a normal symbol between them ends.
     void JudgeTupletRuns(CKVMeas& meas, BYTE voice)
     {
-        std::vector<std::vector<CKVMsg*>> runs;
-        WORD word = 0;
-        int shortest = 0;
-        int ticks = 0;
+        struct Symbol {
+            CKVMsg* msg;
+            CKVMsg* carrier;
+        };
+        struct ByTicks {
+            std::vector<std::vector<Symbol>> runs;
+            int shortest = 0;
+            int ticks = 0;
+
+            void Add(const Symbol& symbol, bool broken)
+            {
+                const int play = symbol.msg->GetPlayTime();
+                const WORD word = runs.empty() ? 0 : runs.back().front().msg->m_wObjWord;
+                if (!broken && symbol.msg->m_wObjWord == word &&
+                    ticks < (word & 0xFF) * std::min(shortest, play)) {
+                    runs.back().push_back(symbol);
+                    shortest = std::min(shortest, play);
+                    ticks += play;
+                    return;
+                }
+                runs.push_back({symbol});
+                shortest = ticks = play;
+            }
+        };
+        std::vector<Symbol> symbols;
         meas.ResetGetNextMsg(kChordsWhole, kWalkTimeOrder, kWalkOwnStaff, kWalkTimedOnly);
         for (DWORD id : measplace::WalkIds(meas)) {
             CKVMsg* msg = meas.m_pSystem->GetMsgFromMap(id);
             if (!msg || !tickmath::IsNoteRestChord(*msg) || msg->m_byVoice != voice || msg->m_wObjWord == 0)
                 continue;
             CKVMsg* carrier = tuplets::Carrier(msg, false);
-            if (!carrier || tickmath::IsGrace(*msg))
+            if (!carrier)
                 return;
-            const int play = msg->GetPlayTime();
-            if (!runs.empty() && msg->m_wObjWord == word && ticks < (word & 0xFF) * std::min(shortest, play)) {
-                runs.back().push_back(carrier);
-                shortest = std::min(shortest, play);
-                ticks += play;
-                continue;
+            symbols.push_back({msg, carrier});
+        }
+        ByTicks normal;
+        for (const Symbol& symbol : symbols)
+            if (!tuplets::IsGraceFlagged(*symbol.msg))
+                normal.Add(symbol, false);
+        std::vector<tuplets::Span> spans;
+        for (const auto& run : normal.runs)
+            spans.push_back({run.front().msg->m_nPosX, run.back().msg->m_nPosX});
+        ByTicks graces;
+        bool normalSince = false;
+        for (const Symbol& symbol : symbols) {
+            if (!tuplets::IsGraceFlagged(*symbol.msg)) {
+                normalSince = true;
+            } else if (tuplets::Inside(spans, symbol.msg->m_nPosX)) {
+                if (!kvtest::TupletsHeld(*symbol.carrier).empty())
+                    Report({"a grace note inside a run of tuplet word " + std::to_string(symbol.msg->m_wObjWord) +
+                            " made again holds a tuplet"});
+            } else {
+                graces.Add(symbol, normalSince);
+                normalSince = false;
             }
-            runs.push_back({carrier});
-            word = msg->m_wObjWord;
-            shortest = ticks = play;
         }
         std::map<const CKVMsg*, int> holders;
-        for (const auto& run : runs)
-            for (CKVMsg* carrier : run)
-                for (CKVMsg* tuplet : TupletsOf(*carrier))
-                    ++holders[tuplet];
-        for (const auto& run : runs) {
-            const std::vector<CKVMsg*> first = TupletsOf(*run.front());
-            const bool full =
-                std::any_of(run.begin(), run.end(), [](CKVMsg* c) { return !kvrec::HasRoomFor(*c); });
-            const bool whole =
-                first.size() == 1 && holders[first.front()] == static_cast<int>(run.size()) &&
-                std::all_of(run.begin(), run.end(), [&](CKVMsg* c) { return TupletsOf(*c) == first; });
-            const bool none = std::all_of(run.begin(), run.end(), [](CKVMsg* c) { return TupletsOf(*c).empty(); });
-            if (!whole && !(none && full))
-                Report({"a run of " + std::to_string(run.size()) + " symbols of tuplet word " +
-                        std::to_string(word) + " made again into other tuplets than its own"});
+        for (const Symbol& symbol : symbols)
+            for (CKVMsg* tuplet : kvtest::TupletsHeld(*symbol.carrier))
+                ++holders[tuplet];
+        for (const ByTicks* kind : {&normal, &graces}) {
+            for (const auto& run : kind->runs) {
+                const std::vector<CKVMsg*> first = kvtest::TupletsHeld(*run.front().carrier);
+                const auto all = [&](auto holds) { return std::all_of(run.begin(), run.end(), holds); };
+                const bool full = !all([](const Symbol& s) { return kvrec::HasRoomFor(*s.carrier); });
+                const bool whole = first.size() == 1 && holders[first.front()] == static_cast<int>(run.size()) &&
+                                   all([&](const Symbol& s) { return kvtest::TupletsHeld(*s.carrier) == first; });
+                const bool none = all([](const Symbol& s) { return kvtest::TupletsHeld(*s.carrier).empty(); });
+                if (!whole && !(none && full))
+                    Report({"a run of " + std::to_string(run.size()) +
+                            (kind == &graces ? " grace notes" : " symbols") + " of tuplet word " +
+                            std::to_string(run.front().msg->m_wObjWord) +
+                            " made again into other tuplets than its own"});
+            }
         }
-    }
-
-    static std::vector<CKVMsg*> TupletsOf(CKVMsg& carrier)
-    {
-        std::vector<CKVMsg*> found;
-        tickmath::ForEachChild(carrier, [&](CKVMsg* child, short) {
-            if (child->m_byKind == MSG_TUPLET)
-                found.push_back(child);
-            return false;
-        });
-        return found;
     }
 
     // A tie or slur from a carrying note to its neighbour in the walk or to

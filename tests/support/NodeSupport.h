@@ -1,10 +1,12 @@
 #pragma once
 // Small makers and readers of score nodes that the tests of several classes
 // share: a symbol that counts its deletion, a bare note, a node's head, the
-// symbols its references reach and the notes under it.
+// symbols its references reach, the tuplets a note holds and the notes under
+// it.
 
 #include "model/KVMsg.h"
 #include "model/KVObject.h"
+#include "model/TickMath.h"
 
 #include <vector>
 
@@ -58,6 +60,16 @@ inline std::vector<CKVMsg*> Children(CKVObject& node)
 inline std::vector<CKVMsg*> Children(CKVObject* node)
 {
     return Children(*node);
+}
+
+// The tuplet symbols that a note holds, in order.
+inline std::vector<CKVMsg*> TupletsHeld(CKVObject& note)
+{
+    std::vector<CKVMsg*> held;
+    for (CKVMsg* child : tickmath::LiveChildren(note))
+        if (child->m_byKind == MSG_TUPLET)
+            held.push_back(child);
+    return held;
 }
 
 // Appends the notes under a node in child order, the members of its chords

@@ -198,8 +198,8 @@ Lane GraceLane(std::mt19937& stream, BYTE voice, int symbols)
 
 // Quarters that carry all or nearly all the symbols their records count,
 // the first of them first in the measure, where a chord name goes; rests
-// between them and now and then a note with room; now and then all of
-// them triplets.
+// between them, now and then a note with room and now and then grace
+// eighths; now and then all of them triplets.
 Lane CarryingLane(std::mt19937& stream)
 {
     Lane lane {1, {}};
@@ -214,11 +214,18 @@ Lane CarryingLane(std::mt19937& stream)
     std::shuffle(others.begin(), others.end(), stream);
     lane.items.insert(lane.items.end(), others.begin(), others.end());
     // Now and then triplet quarters that no tuplet holds, as making the
-    // tuplets again leaves the run of a full note.
-    if (Chance(stream, 40)) {
-        for (Item& item : lane.items)
-            item.tuplet = 0x0203;
+    // tuplets again leaves the run of a full note; now and then a grace
+    // eighth or two after the first quarter, which a run of triplets passes
+    // over.
+    const bool triplets = Chance(stream, 40);
+    if (Chance(stream, 50)) {
+        for (int graces = 1 + Draw(stream, 2); graces > 0; --graces) {
+            const auto at = lane.items.begin() + 1 + Draw(stream, static_cast<int>(lane.items.size()));
+            lane.items.insert(at, {MSG_NOTE, DUR_EIGHTH, 0, 1, true});
+        }
     }
+    for (Item& item : lane.items)
+        item.tuplet = triplets ? 0x0203 : 0;
     return lane;
 }
 

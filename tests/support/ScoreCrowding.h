@@ -20,7 +20,8 @@
 // (to five below beside a group with rests). A measure of carrying notes
 // holds quarters with 240 to 255 symbols of their own (note marks, a few
 // lyrics, now and then a chord symbol), one of them first, where a chord name
-// goes, with rests between them and now and then a note with room.
+// goes, with rests between them, now and then a note with room and now and
+// then a grace eighth or two.
 
 #include "Platform.h"
 

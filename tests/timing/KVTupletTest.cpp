@@ -230,7 +230,7 @@ TEST_F(TupletTest, RebuildingReplacesTheOldTupletsAndGoesByTicks)
     EXPECT_EQ(a->m_pParent, m);
 }
 
-TEST_F(TupletTest, GraceNotesNeverShareATupletWithNormalNotes)
+TEST_F(TupletTest, AGraceNoteNeitherCountsInARunOfNormalNotesNorBreaksIt)
 {
     CKVMeas* m = Meas();
     std::vector<CKVMsg*> normal;
@@ -242,12 +242,14 @@ TEST_F(TupletTest, GraceNotesNeverShareATupletWithNormalNotes)
     m->UpdateStartTime(1, 0, 0, kPerformedStartStays);
     m->MakeTupletMsg(1, kStemDefault, kKeepBeams);
 
-    const std::vector<CKVMsg*> normalTuplets = Tuplets(normal);
-    for (const auto& [t, owner] : Held(grace))
-        EXPECT_EQ(std::count(normalTuplets.begin(), normalTuplets.end(), t), 0);
-    // The notes after the grace note still get a tuplet of their own.
-    ASSERT_NE(TupletOf(normal[2]), nullptr);
-    EXPECT_NE(TupletOf(normal[2]), TupletOf(normal[0]));
+    // The first three notes make the triplet they make without the grace
+    // note, which holds none inside it and keeps its word.
+    ASSERT_NE(TupletOf(normal[0]), nullptr);
+    EXPECT_EQ(TupletOf(normal[2]), TupletOf(normal[0]));
+    ASSERT_NE(TupletOf(normal[3]), nullptr);
+    EXPECT_NE(TupletOf(normal[3]), TupletOf(normal[0]));
+    EXPECT_TRUE(Held(grace).empty());
+    EXPECT_EQ(grace->m_wObjWord, kTriplet);
 }
 
 // --- Placing the bracket ------------------------------------------------------
