@@ -653,6 +653,12 @@ TEST_F(TupletTest, MemoryThatFailsMakesATupletGroupOrChordWholeOrNotAtAll)
          [](CKVMeas& m) { m.MakeRangeTupletMsg(1, 0, 255); }},
         {"six triplet eighths made tuplets again with their beams", eighths(6, kTriplet, 16),
          [](CKVMeas& m) { m.MakeTupletMsg(1, kStemDefault, kAutoBeam); }},
+        {"six triplet eighths and a grace eighth among them made tuplets again with their beams",
+         [=, this](CKVMeas& m) {
+             eighths(6, kTriplet, 16)(m);
+             score->Grace(&m, {.x = 15, .code = DUR_EIGHTH, .tuplet = kTriplet});
+         },
+         [](CKVMeas& m) { m.MakeTupletMsg(1, kStemDefault, kAutoBeam); }},
         {"three eighths beamed regardless of the meter", eighths(3, 0, 16),
          [](CKVMeas& m) { m.BindGroupByBeam(1, 0, 255, kStemDefault); }},
         {"eight eighths beamed by beats", eighths(8, 0, 32),
