@@ -543,6 +543,18 @@ protected:
         Doc().ObjectBackup(1);
     }
 
+    // The host's step before a command over the selection that leaves its
+    // backup to the host: the whole document when every page is selected,
+    // the selected measures otherwise.
+    void HostSelectionStep()
+    {
+        Doc().ResetBackup();
+        if (Doc().m_bSelectAllPages)
+            Doc().ObjectBackup(1);
+        else
+            Doc().SelMeasBackup(1);
+    }
+
     void Note(const std::string& what) { trace.push_back(what); }
 
     // --- Selections and the cursor -------------------------------------------
@@ -992,14 +1004,8 @@ protected:
         const int voice = Chance(80) ? 1 : Pick(3);
         auto opened = [&](const std::string& what, const std::function<void()>& command) {
             Note(what + " voice " + std::to_string(voice));
-            // The host backs up the whole document when every page is
-            // selected, the selected measures otherwise.
             Run([&] {
-                Doc().ResetBackup();
-                if (Doc().m_bSelectAllPages)
-                    Doc().ObjectBackup(1);
-                else
-                    Doc().SelMeasBackup(1);
+                HostSelectionStep();
                 command();
             });
             return true;
@@ -1402,11 +1408,7 @@ protected:
         Note(std::string(kCommands[command]) + " voice " + std::to_string(voice) + " while allocation " +
              std::to_string(failing) + " from now fails");
         Run([&] {
-            Doc().ResetBackup();
-            if (Doc().m_bSelectAllPages)
-                Doc().ObjectBackup(1);
-            else
-                Doc().SelMeasBackup(1);
+            HostSelectionStep();
             const Contents before = NotesAndRests(Doc(), Merged::kAtPlaces);
             const size_t reports = host.messageBoxes.size();
             KvFailAllocationAfter(failing);
