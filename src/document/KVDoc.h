@@ -429,7 +429,9 @@ public:
     // last range of each record also gets its tuplets rebuilt.
     void BindByBeamBeat(int voice, int a2, int reserved);
     // Merges the selected notes of each range into a chord, after taking
-    // their tremolos away.
+    // away the tremolos of the selected notes of the current voice there; a
+    // range that would crowd its measure past its record is passed over
+    // with its tremolos.
     void MakeChord(int voice);
     // Breaks the beam groups of the voice (0 every voice) at the edges of
     // the kind-1 records of the current page: mode 1 the first level, 2 the

@@ -438,6 +438,66 @@ protected:
         return found;
     }
 
+    // `events` timed events, a group of voice 1 laid out nnrrrrrrrr from 0
+    // whose members belong to the measure, two quarters at 120 and 160
+    // joined by a tremolo, and eighths at 200, 210 and 220, every note at a
+    // height of its own.
+    void EventsATremoloAndEighths(CKVMeas& meas, short events)
+    {
+        for (short i = 0; i < events; ++i)
+            score->Symbol(&meas, MSG_TIMED_EVENT, static_cast<short>(i / 4));
+        CKVMsg* group = score->Beam(&meas, {.code = DUR_EIGHTH});
+        for (short i = 0; i < 10; ++i) {
+            const kvtest::NoteShape shape {
+                .x = static_cast<short>(8 * i), .y = static_cast<short>(8 - 8 * i), .code = DUR_EIGHTH};
+            CKVMsg* made = i < 2 ? score->Note(group, shape) : kvtest::ScoreBuilder::Rest(group, shape);
+            made->ChangeParent(&meas);
+            group->m_nPosX2 = shape.x;
+        }
+        CKVMsg* tremolo = score->Note(&meas, {.x = 120, .y = -8});
+        score->Note(&meas, {.x = 160, .y = -16});
+        for (short x : {200, 210, 220})
+            score->Note(&meas, {.x = x, .y = static_cast<short>(-24 - (x - 200) / 10 * 8), .code = DUR_EIGHTH});
+        tremolo->BindByTremolo(1);
+    }
+
+    // A rectangle round the notes of voice 1 at 200 to 220 of the first
+    // measure and then the measure itself selected, backed up in the host's
+    // step.
+    void SelectTheEndAndItsMeasure()
+    {
+        CKVMeas* first = score->Meas(0, 0);
+        RECT a = Around(NoteOfVoiceOneAt(*first, 200));
+        const RECT b = Around(NoteOfVoiceOneAt(*first, 220));
+        ::UnionRect(&a, &a, &b);
+        Doc().AddSelRect(SelRect::kRect, &a, nullptr, nullptr, nullptr);
+        RECT none {0, 0, 0, 0};
+        Doc().AddSelRect(SelRect::kMeas, &none, first, nullptr, Doc().GetBlockByMeas(first));
+        Doc().ResetBackup();
+        Doc().SelMeasBackup(1);
+    }
+
+    // Whether the first measure still holds the tremolo of the quarters at
+    // 120 and 160, its symbol and the flags of both, or no tremolo at all.
+    void ExpectTheTremolo(bool kept)
+    {
+        CKVMeas* first = score->Meas(0, 0);
+        int symbols = 0;
+        tickmath::ForEachChild(*first, [&](CKVMsg* msg, short) {
+            symbols += msg->m_byKind == MSG_TREMOLO && msg->m_nPosX == 120 && msg->m_nPosX2 == 160 ? 1 : 0;
+            return false;
+        });
+        EXPECT_EQ(symbols, kept ? 1 : 0) << "the tremolo";
+        std::vector<CKVMsg*> notes;
+        kvtest::AppendNotesUnder(*first, notes);
+        for (const CKVMsg* note : notes) {
+            const int at = note->m_nPosX;
+            const int flags = !kept ? 0 : at == 120 ? MSGFLAG_TREMOLO_START : at == 160 ? MSGFLAG_TREMOLO_END : 0;
+            EXPECT_EQ(note->m_wFlag & (MSGFLAG_TREMOLO_START | MSGFLAG_TREMOLO_END), flags)
+                << "the note at " << at;
+        }
+    }
+
     // A whole rest added by measure number at the end of voice 1 of the
     // first measure, timed there, as the host adds one after its step;
     // whether it went in.
@@ -1747,6 +1807,14 @@ TEST_F(ReducedTracesTest, ACommandThatWouldRunAVoicePastItsTicksIsRefusedWhole)
              Doc().AutoTieSlur(8, 0, 14, 0);
              return 0;
          }},
+        // Beside 248 timed events the second range would crowd the measure
+        // even before the first: nothing is made, and no tremolo goes.
+        {"notes made chords over a rectangle and their measure beside a tremolo and 248 events", 0,
+         [this](CKVMeas& first) { EventsATremoloAndEighths(first, 248); }, [this] { SelectTheEndAndItsMeasure(); },
+         [&] {
+             Doc().MakeChord(1);
+             return 0;
+         }},
     };
     // A group of two notes and six rests, broken by taking one of its notes
     // away, gives the rests and the other note back to a measure of 250
@@ -2137,18 +2205,27 @@ TEST_F(ReducedTracesTest, ACommandRightAtALimitIsStillDone)
                      score->Note(&first, {.x = x, .y = static_cast<short>(-8 - (x - 200) / 20 * 8)});
              },
              [this] {
-                 CKVMeas* first = score->Meas(0, 0);
-                 RECT a = Around(NoteOfVoiceOneAt(*first, 200));
-                 const RECT b = Around(NoteOfVoiceOneAt(*first, 220));
-                 ::UnionRect(&a, &a, &b);
-                 Doc().AddSelRect(SelRect::kRect, &a, nullptr, nullptr, nullptr);
-                 RECT none {0, 0, 0, 0};
-                 Doc().AddSelRect(SelRect::kMeas, &none, first, nullptr, Doc().GetBlockByMeas(first));
-                 Doc().ResetBackup();
-                 Doc().SelMeasBackup(1);
+                 SelectTheEndAndItsMeasure();
                  Doc().MakeChord(1);
              },
              events == 249 ? 251 : 247, events == 249 ? 1 : 0, -1});
+    }
+    // The same beside a tremolo of two quarters and eighths under the
+    // rectangle. Where the measure's range is made, the tremolo goes before
+    // its notes join the chord, and the symbol it frees makes room (246
+    // events); where that range is passed over (247), it keeps the tremolo
+    // of its quarters.
+    for (const short events : {240, 246, 247}) {
+        const bool passed = events == 247;
+        rows.push_back({"notes made chords over a rectangle and their measure beside a tremolo and " +
+                            std::to_string(events) + " events",
+                        [this, events](CKVMeas& first) { EventsATremoloAndEighths(first, events); },
+                        [this, passed] {
+                            SelectTheEndAndItsMeasure();
+                            Doc().MakeChord(1);
+                            ExpectTheTremolo(passed);
+                        },
+                        passed ? 252 : events + 9, passed ? 1 : 0, -1});
     }
     // A paste makes the tuplets of the measure it lands in again.
     for (const int full : {-1, 0}) {
