@@ -2096,6 +2096,24 @@ TEST_F(ReducedTracesTest, ACommandRightAtALimitIsStillDone)
              EXPECT_EQ(score->Meas(0, 0)->GetMsg(0)->GetMsgNum(), 255);
          },
          2, 0, -1},
+        // A full note is passed over as it stands, its marks where they are.
+        {"a mark beside a note of 255 marks", Marked(0, 255),
+         [&] {
+             const auto places = [this] {
+                 std::vector<std::pair<short, short>> at;
+                 tickmath::ForEachChild(*Quarter(0), [&](CKVMsg* mark, short) {
+                     at.emplace_back(mark->m_nPosX, mark->m_nPosY);
+                     return false;
+                 });
+                 return at;
+             };
+             const std::vector<std::pair<short, short>> before = places();
+             Select(0);
+             Doc().AddNoteMarkOnSelNote(0, 0, MSG_NOTEMARK, 1);
+             EXPECT_EQ(Quarter(1)->GetMsgNum(), 1) << "the mark";
+             EXPECT_EQ(places(), before) << "the full note's marks";
+         },
+         2, 0, -1},
         // The mark a full note carries is taken away again.
         {"a mark taken off a note of 254 dynamics and the mark beside a rest",
          [this](CKVMeas& first) {
