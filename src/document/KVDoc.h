@@ -788,7 +788,7 @@ public:
     // Notes become rests and rests and chords the other, under their ids.
     void ChangeSelNoteToRest(unsigned char voice);
     // 1 left, 2 right, any other value up (3) or down; 1, or 0 when the
-    // backup failed.
+    // backup failed. Sideways a tremolo's ends go where its notes go.
     int DetailMsgMove(int voice, int direction);
     // The up (3) or down nudge, without an undo step of its own: the host
     // backs up the selected measures, and it backs up the far ends of their

@@ -1380,9 +1380,11 @@ TEST_F(ReducedTracesTest, ADuplicateChordABeamDropsTakesTheTiesOfItsNotesAlong)
 // past another at its place (which the voice must now time after that
 // one), a chord nudged whose notes' grace flags are not its own (they
 // start when the voice times their chord, once all of them stand at their
-// new places), and the symbols a column move by position carries: a grace
-// note right of the moved note, and a note that the move puts before one
-// that stayed.
+// new places), quarters joined by a tremolo nudged with it or one of them
+// alone (the tremolo's ends go with its notes) or parted by the grace
+// notes that a note entered before them places between them, and the
+// symbols a column move by position carries: a grace note right of the
+// moved note, and a note that the move puts before one that stayed.
 TEST_F(ReducedTracesTest, ASymbolPutAtANewPlaceIsTimedWhereItLands)
 {
     RECT none {0, 0, 0, 0};
@@ -1414,6 +1416,32 @@ TEST_F(ReducedTracesTest, ASymbolPutAtANewPlaceIsTimedWhereItLands)
         score->Grace(m, {.x = 100, .code = DUR_EIGHTH});
         score->Settle();
         return kvtest::CheckedStep(Doc(), [&] { Doc().ChangeXByTime(moved, to, 0); });
+    };
+    // Two quarters joined by a tremolo, nudged with their measure or the
+    // second alone: the tremolo's ends go with its notes.
+    auto nudgeTremolo = [&](bool secondAlone, int direction) {
+        CKVMeas* m = score->Meas(0, 1);
+        CKVMsg* first = score->Note(m, {.x = 64, .y = 0});
+        CKVMsg* second = score->Note(m, {.x = 128, .y = -8});
+        first->BindByTremolo(1);
+        score->Settle();
+        Doc().UpdateMeasXY(-1);
+        RECT r = Around(second);
+        if (secondAlone)
+            Doc().AddSelRect(SelRect::kRect, &r, nullptr, nullptr, nullptr);
+        else
+            selectMeasure(m);
+        std::vector<std::string> problems = kvtest::CheckedStep(Doc(), [&] { Doc().DetailMsgMove(1, direction); });
+        const short dx = direction == 1 ? -1 : 1;
+        CKVMeas* live = score->Meas(0, 1);
+        CKVMsg* tremolo = nullptr;
+        tickmath::ForEachChild(*live, [&](CKVMsg* msg, short) {
+            tremolo = msg->m_byKind == MSG_TREMOLO ? msg : tremolo;
+            return false;
+        });
+        if (!tremolo || tremolo->m_nPosX != (secondAlone ? 64 : 64 + dx) || tremolo->m_nPosX2 != 128 + dx)
+            problems.push_back("the tremolo does not join the nudged notes");
+        return problems;
     };
     // Each row builds its score, selects, and gives the faults its step
     // leaves.
@@ -1458,6 +1486,25 @@ TEST_F(ReducedTracesTest, ASymbolPutAtANewPlaceIsTimedWhereItLands)
          }},
         {"a grace chord nudged right", [&] { return nudgeChord(MSGFLAG_GRACE, 0); }},
         {"a chord with a grace note nudged right", [&] { return nudgeChord(0, MSGFLAG_GRACE); }},
+        {"quarters joined by a tremolo nudged right with their measure", [&] { return nudgeTremolo(false, 2); }},
+        {"the second of quarters joined by a tremolo nudged left alone", [&] { return nudgeTremolo(true, 1); }},
+        // The voice placed by time puts grace notes between them.
+        {"a note entered by time before quarters joined by a tremolo after grace notes",
+         [&] {
+             CKVMeas* m = score->Meas(0, 1);
+             score->Note(m, {.x = 4, .y = -8});
+             for (short x = 5; x < 250; x += 10)
+                 score->Grace(m, {.x = x, .y = 4, .code = DUR_EIGHTH});
+             CKVMsg* first = score->Note(m, {.x = 252, .y = 0});
+             score->Note(m, {.x = 254, .y = -8});
+             first->BindByTremolo(1);
+             score->Settle();
+             return kvtest::CheckedStep(Doc(), [&] {
+                 Doc().ResetBackup();
+                 m->ObjectBackup(kBackupRecorded, kBackupAlone);
+                 kvtest::EnterNote(Doc().IsReqBackup() ? m->GetCurBackupObj() : m, {.start = 480, .y = 8});
+             });
+         }},
         {"a grace note a column move carries right", [&] { return moveColumn(64, 90); }},
         {"a note a column move puts before another", [&] { return moveColumn(128, 40); }},
     };
