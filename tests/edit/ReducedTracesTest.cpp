@@ -438,22 +438,29 @@ protected:
         return found;
     }
 
-    // `events` timed events, a group of voice 1 laid out nnrrrrrrrr from 0
-    // whose members belong to the measure, two quarters at 120 and 160
-    // joined by a tremolo, and eighths at 200, 210 and 220, every note at a
-    // height of its own.
-    void EventsATremoloAndEighths(CKVMeas& meas, short events)
+    // `events` timed events and a group of voice 1 from 0 of `members`
+    // eighths `step` apart, two notes and the rest rests, each lower than
+    // the one before, whose members belong to the measure.
+    void EventsAndAGroupFromTheStart(CKVMeas& meas, short events, short members, short step)
     {
         for (short i = 0; i < events; ++i)
             score->Symbol(&meas, MSG_TIMED_EVENT, static_cast<short>(i / 4));
         CKVMsg* group = score->Beam(&meas, {.code = DUR_EIGHTH});
-        for (short i = 0; i < 10; ++i) {
+        for (short i = 0; i < members; ++i) {
             const kvtest::NoteShape shape {
-                .x = static_cast<short>(8 * i), .y = static_cast<short>(8 - 8 * i), .code = DUR_EIGHTH};
+                .x = static_cast<short>(step * i), .y = static_cast<short>(8 - 8 * i), .code = DUR_EIGHTH};
             CKVMsg* made = i < 2 ? score->Note(group, shape) : kvtest::ScoreBuilder::Rest(group, shape);
             made->ChangeParent(&meas);
             group->m_nPosX2 = shape.x;
         }
+    }
+
+    // `events` timed events, a group of voice 1 laid out nnrrrrrrrr from 0,
+    // two quarters at 120 and 160 joined by a tremolo, and eighths at 200,
+    // 210 and 220, every note at a height of its own.
+    void EventsATremoloAndEighths(CKVMeas& meas, short events)
+    {
+        EventsAndAGroupFromTheStart(meas, events, 10, 8);
         CKVMsg* tremolo = score->Note(&meas, {.x = 120, .y = -8});
         score->Note(&meas, {.x = 160, .y = -16});
         for (short x : {200, 210, 220})
@@ -2256,16 +2263,7 @@ TEST_F(ReducedTracesTest, ACommandRightAtALimitIsStillDone)
         rows.push_back(
             {"notes made chords over a rectangle and their measure beside " + std::to_string(events) + " events",
              [this, events](CKVMeas& first) {
-                 for (short i = 0; i < events; ++i)
-                     score->Symbol(&first, MSG_TIMED_EVENT, static_cast<short>(i / 4));
-                 CKVMsg* group = score->Beam(&first, {.code = DUR_EIGHTH});
-                 for (short i = 0; i < 8; ++i) {
-                     const kvtest::NoteShape shape {
-                         .x = static_cast<short>(16 * i), .y = static_cast<short>(8 - 8 * i), .code = DUR_EIGHTH};
-                     CKVMsg* made = i < 2 ? score->Note(group, shape) : kvtest::ScoreBuilder::Rest(group, shape);
-                     made->ChangeParent(&first);
-                     group->m_nPosX2 = shape.x;
-                 }
+                 EventsAndAGroupFromTheStart(first, events, 8, 16);
                  for (short x : {200, 220})
                      score->Note(&first, {.x = x, .y = static_cast<short>(-8 - (x - 200) / 20 * 8)});
              },
