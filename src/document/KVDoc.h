@@ -429,7 +429,9 @@ public:
     // last range of each record also gets its tuplets rebuilt.
     void BindByBeamBeat(int voice, int a2, int reserved);
     // Merges the selected notes of each range into a chord, after taking
-    // their tremolos away.
+    // away the tremolos of the selected notes of the current voice there; a
+    // range that would crowd its measure past its record is passed over
+    // with its tremolos.
     void MakeChord(int voice);
     // Breaks the beam groups of the voice (0 every voice) at the edges of
     // the kind-1 records of the current page: mode 1 the first level, 2 the
@@ -786,7 +788,7 @@ public:
     // Notes become rests and rests and chords the other, under their ids.
     void ChangeSelNoteToRest(unsigned char voice);
     // 1 left, 2 right, any other value up (3) or down; 1, or 0 when the
-    // backup failed.
+    // backup failed. Sideways a tremolo's ends go where its notes go.
     int DetailMsgMove(int voice, int direction);
     // The up (3) or down nudge, without an undo step of its own: the host
     // backs up the selected measures, and it backs up the far ends of their

@@ -76,6 +76,45 @@ void BreakGroup(const selhit::MeasPlace& place, CKVMsg& group, const CRect& test
     }
 }
 
+// The selected notes that carry a tremolo, by id: a chord made over an
+// earlier range may free one of them.
+std::vector<DWORD> TremoloNoteIds(const std::vector<CKVMsg*>& selected)
+{
+    std::vector<CKVMsg*> notes;
+    for (CKVMsg* msg : selected) {
+        if (msg->m_byKind == MSG_NOTE && msg->IsTremoloNote())
+            notes.push_back(msg);
+    }
+    return CEditFrame::Ids(notes);
+}
+
+// Those of them that stand in a range: in its measure, from its first to
+// its last position.
+std::vector<CKVMsg*> TremoloNotesIn(CKVDoc& doc, const std::vector<DWORD>& ids, CKVMeas& meas, short first,
+                                    short last)
+{
+    std::vector<CKVMsg*> in;
+    for (DWORD id : ids) {
+        CKVMsg* note = CEditFrame::Live(doc, id);
+        if (note && note->IsTremoloNote() && tickmath::MeasureOf(note) == &meas && note->m_nPosX >= first &&
+            note->m_nPosX <= last)
+            in.push_back(note);
+    }
+    return in;
+}
+
+// The tremolo symbols that taking the notes' tremolos away deletes, each
+// once, though both its notes are given.
+int TremolosOf(const std::vector<CKVMsg*>& notes)
+{
+    std::set<CKVMsg*> tremolos;
+    for (CKVMsg* note : notes) {
+        if (CKVMsg* tremolo = note->GetTremolo())
+            tremolos.insert(tremolo);
+    }
+    return static_cast<int>(tremolos.size());
+}
+
 } // namespace
 
 void CKVDoc::MakeSubBeam(short voice, short mode)
@@ -151,16 +190,26 @@ void CKVDoc::MakeChord(int voice)
     // counts is left as it is.
     if (!SelRangeGroupsDissolve(voice, true))
         return;
-    RemoveTremoloSelRect();
+    // The selected notes of the current voice lose their tremolos, which
+    // joining a chord would pass to its other notes; but only those of a
+    // range made a chord: a range passed over keeps its tremolos.
+    CEditFrame frame(*this);
+    const std::vector<DWORD> tremoloNotes = TremoloNoteIds(frame.Collect(m_CtrlTool.m_wActiveVoice));
     const BYTE v = static_cast<BYTE>(voice);
     ForEachSelRange(voice, 1, 0, [&](CKVMeas& meas, short first, short last, bool, bool) {
         // Two records may give one measure two ranges, and the chord of the
         // first then stands in the second, which the judgement above could
-        // not see: each range is judged again on the measure as it stands.
+        // not see: each range is judged again on the measure as it stands,
+        // its tremolos gone.
+        const std::vector<CKVMsg*> tremolos = TremoloNotesIn(*this, tremoloNotes, meas, first, last);
         CVoiceRoom range;
         range.MakeChord(meas, v, first, last);
-        if (range.Fits())
-            meas.MakeChord(v, first, last);
+        range.AddSymbols(meas, -TremolosOf(tremolos));
+        if (!range.Fits())
+            return;
+        for (CKVMsg* note : tremolos)
+            note->RemoveTremolo();
+        meas.MakeChord(v, first, last);
     });
     m_bModified = 1;
 }

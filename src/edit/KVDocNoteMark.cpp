@@ -364,11 +364,14 @@ void CKVDoc::AddNoteMarkOnSelNote(unsigned char voice, int below, int kind, WORD
             mark.m_byVoice = msg.m_byVoice;
             const int placed = kind == MSG_NOTEMARK ? SetDefaultPosOfNoteMark(below, &msg, &mark)
                                                     : SetDefaultPosOfSlide(below, &msg, &mark);
+            bool added = false;
             if (placed) {
                 mark.MakeMsgCtrlPoint();
-                AddMsg(&msg, &mark, 1, 1);
+                added = AddMsg(&msg, &mark, 1, 1) != nullptr;
             }
-            if (kind == MSG_NOTEMARK)
+            // A note whose record has no room for the mark is passed over
+            // as it stands: its marks keep their places.
+            if (kind == MSG_NOTEMARK && (added || !placed))
                 msg.ReArrangeNoteMarkPos(nullptr);
         });
     }

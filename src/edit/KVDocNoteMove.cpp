@@ -25,6 +25,29 @@
 
 namespace {
 
+// Where a side nudge of `dx` leaves the ends of the tremolos it reaches:
+// each end stands where its note does, so it follows its note when the
+// note moves and stays with it when only the tremolo itself is selected.
+std::map<CKVMsg*, std::pair<short, short>> TremoloEndsAfterNudge(const std::vector<CKVMsg*>& selected, short dx)
+{
+    std::map<CKVMsg*, std::pair<short, short>> ends;
+    for (CKVMsg* msg : selected) {
+        CKVMsg* tremolo = msg->m_byKind == MSG_TREMOLO ? msg
+                          : msg->m_byKind == MSG_NOTE  ? msg->GetTremolo()
+                                                       : nullptr;
+        if (!tremolo)
+            continue;
+        auto& [start, end] = ends.try_emplace(tremolo, tremolo->m_nPosX, tremolo->m_nPosX2).first->second;
+        if (msg == tremolo)
+            continue;
+        if (msg->m_wFlag & MSGFLAG_TREMOLO_START)
+            start = static_cast<short>(tremolo->m_nPosX + dx);
+        else
+            end = static_cast<short>(tremolo->m_nPosX2 + dx);
+    }
+    return ends;
+}
+
 // The measure a note is drawn in: the staff above's or below's for a
 // cross-staff note when there is one, else its own.
 CKVMeas* ShownMeas(CKVMsg& msg)
@@ -458,7 +481,9 @@ int CKVDoc::DetailMsgMove(int voice, int direction)
     if (direction == 1 || direction == 2) {
         const short dx = direction == 1 ? -1 : 1;
         std::vector<std::pair<CKVMeas*, BYTE>> moved;
-        for (CKVMsg* msg : frame.Collect(voice)) {
+        const std::vector<CKVMsg*> selected = frame.Collect(voice);
+        const std::map<CKVMsg*, std::pair<short, short>> tremolos = TremoloEndsAfterNudge(selected, dx);
+        for (CKVMsg* msg : selected) {
             if (msg->m_byKind == MSG_BEAM)
                 continue;
             msg->m_nPosX = static_cast<short>(msg->m_nPosX + dx);
@@ -467,6 +492,10 @@ int CKVDoc::DetailMsgMove(int voice, int direction)
                 moved.push_back(voiceOf);
             if (tickmath::IsNoteRestChord(*msg))
                 msg->m_nPosX2 = static_cast<short>(msg->m_nPosX2 + dx);
+        }
+        for (const auto& [tremolo, ends] : tremolos) {
+            tremolo->m_nPosX = ends.first;
+            tremolo->m_nPosX2 = ends.second;
         }
         // A voice is timed in the order of its places and a grace note
         // starts where it stands, so every voice a symbol moved in is timed

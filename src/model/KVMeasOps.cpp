@@ -112,6 +112,44 @@ int StepOf(CKVMeas& meas)
     return meas.m_nTimeNum > 0 ? CKVMeas::SCALE / meas.m_nTimeNum : -1;
 }
 
+// One pass of UpdateTremolo over the children in order; whether it took a
+// tremolo or a tremolo flag away.
+bool SettleTremolosOnce(CKVMeas& meas)
+{
+    bool changed = false;
+    // Deleting a tremolo changes the child list; it is walked by id.
+    for (DWORD id : tickmath::ChildIds(meas)) {
+        CKVMsg* msg = tickmath::Resolve(meas, id);
+        if (!msg)
+            continue;
+        if (msg->m_byKind == MSG_NOTE) {
+            if (msg->IsTremoloNote() && !msg->GetTremolo()) {
+                msg->RemoveTremolo();
+                changed = true;
+            }
+            continue;
+        }
+        if (msg->m_byKind != MSG_TREMOLO)
+            continue;
+        const short start = msg->m_nPosX;
+        const short end = msg->m_nPosX2;
+        bool valid = start < end;
+        if (valid) {
+            const short after = static_cast<short>(start + 1);
+            CKVMsg* second = meas.GetNearestRightOfX(msg->m_byVoice, after, kNotesOnly, kChordNotesSingly);
+            CKVMsg* first = meas.GetNearestLeftOfX(msg->m_byVoice, after, kNotesOnly, kChordNotesSingly);
+            valid = second && (second->m_wFlag & MSGFLAG_TREMOLO_END) && first &&
+                    (first->m_wFlag & MSGFLAG_TREMOLO_START);
+        }
+        if (!valid) {
+            meas.RemoveTremolo(msg->m_byVoice, start, end);
+            meas.DeleteMsg(msg, kUnlinkAndFree);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 } // namespace
 
 short CKVMeas::GetMsgOfLeftPos(short pos)
@@ -370,33 +408,11 @@ void CKVMeas::UpdateTremolo()
     // same symbols again).
     if (!measplace::HoldsTremoloWork(*this))
         return;
-    // Deleting a tremolo changes the child list; it is walked by id.
-    for (DWORD id : tickmath::ChildIds(*this)) {
-        CKVMsg* msg = tickmath::Resolve(*this, id);
-        if (!msg)
-            continue;
-        if (msg->m_byKind == MSG_NOTE) {
-            if (msg->IsTremoloNote() && !msg->GetTremolo())
-                msg->RemoveTremolo();
-            continue;
-        }
-        if (msg->m_byKind != MSG_TREMOLO)
-            continue;
-        const short start = msg->m_nPosX;
-        const short end = msg->m_nPosX2;
-        bool valid = start < end;
-        if (valid) {
-            const short after = static_cast<short>(start + 1);
-            CKVMsg* second = GetNearestRightOfX(msg->m_byVoice, after, kNotesOnly, kChordNotesSingly);
-            CKVMsg* first = GetNearestLeftOfX(msg->m_byVoice, after, kNotesOnly, kChordNotesSingly);
-            valid = second && (second->m_wFlag & MSGFLAG_TREMOLO_END) && first &&
-                    (first->m_wFlag & MSGFLAG_TREMOLO_START);
-        }
-        if (!valid) {
-            RemoveTremolo(msg->m_byVoice, start, end);
-            DeleteMsg(msg, kUnlinkAndFree);
-        }
-    }
+    // A pass judges each child in order, so a tremolo judged whole may lose
+    // a note's flag later in the same pass; the passes go on until one takes
+    // nothing away, and a reader that settles the measure again finds
+    // nothing left to take.
+    while (SettleTremolosOnce(*this)) {}
 }
 
 int CKVMeas::IsTrillMsg(CKVMsg* msg)

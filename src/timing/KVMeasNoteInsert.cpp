@@ -322,6 +322,9 @@ CKVMsg* CKVMeas::InsertNewNoteMsg(CKVMsg& tmpl, short direction, int placement, 
     // voice is placed by the times just given in its order, which keeps it.
     if (placement)
         RespaceFrom(*this, voice, SHRT_MIN);
+    // The timing above settled the tremolos before the new symbol took its
+    // place, which may stand between the notes of one.
+    UpdateTremolo();
 
     UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
 

@@ -459,6 +459,73 @@ protected:
         return found;
     }
 
+    // `events` timed events and a group of voice 1 from 0 of `members`
+    // eighths `step` apart, two notes and the rest rests, each lower than
+    // the one before, whose members belong to the measure.
+    void EventsAndAGroupFromTheStart(CKVMeas& meas, short events, short members, short step)
+    {
+        for (short i = 0; i < events; ++i)
+            score->Symbol(&meas, MSG_TIMED_EVENT, static_cast<short>(i / 4));
+        CKVMsg* group = score->Beam(&meas, {.code = DUR_EIGHTH});
+        for (short i = 0; i < members; ++i) {
+            const kvtest::NoteShape shape {
+                .x = static_cast<short>(step * i), .y = static_cast<short>(8 - 8 * i), .code = DUR_EIGHTH};
+            CKVMsg* made = i < 2 ? score->Note(group, shape) : kvtest::ScoreBuilder::Rest(group, shape);
+            made->ChangeParent(&meas);
+            group->m_nPosX2 = shape.x;
+        }
+    }
+
+    // `events` timed events, a group of voice 1 laid out nnrrrrrrrr from 0,
+    // two quarters at 120 and 160 joined by a tremolo, and eighths at 200,
+    // 210 and 220, every note at a height of its own.
+    void EventsATremoloAndEighths(CKVMeas& meas, short events)
+    {
+        EventsAndAGroupFromTheStart(meas, events, 10, 8);
+        CKVMsg* tremolo = score->Note(&meas, {.x = 120, .y = -8});
+        score->Note(&meas, {.x = 160, .y = -16});
+        for (short x : {200, 210, 220})
+            score->Note(&meas, {.x = x, .y = static_cast<short>(-24 - (x - 200) / 10 * 8), .code = DUR_EIGHTH});
+        tremolo->BindByTremolo(1);
+    }
+
+    // A rectangle round the notes of voice 1 at 200 to 220 of the first
+    // measure and then the measure itself selected, backed up in the host's
+    // step.
+    void SelectTheEndAndItsMeasure()
+    {
+        CKVMeas* first = score->Meas(0, 0);
+        RECT a = Around(NoteOfVoiceOneAt(*first, 200));
+        const RECT b = Around(NoteOfVoiceOneAt(*first, 220));
+        ::UnionRect(&a, &a, &b);
+        Doc().AddSelRect(SelRect::kRect, &a, nullptr, nullptr, nullptr);
+        RECT none {0, 0, 0, 0};
+        Doc().AddSelRect(SelRect::kMeas, &none, first, nullptr, Doc().GetBlockByMeas(first));
+        Doc().ResetBackup();
+        Doc().SelMeasBackup(1);
+    }
+
+    // Whether the first measure still holds the tremolo of the quarters at
+    // 120 and 160, its symbol and the flags of both, or no tremolo at all.
+    void ExpectTheTremolo(bool kept)
+    {
+        CKVMeas* first = score->Meas(0, 0);
+        int symbols = 0;
+        tickmath::ForEachChild(*first, [&](CKVMsg* msg, short) {
+            symbols += msg->m_byKind == MSG_TREMOLO && msg->m_nPosX == 120 && msg->m_nPosX2 == 160 ? 1 : 0;
+            return false;
+        });
+        EXPECT_EQ(symbols, kept ? 1 : 0) << "the tremolo";
+        std::vector<CKVMsg*> notes;
+        kvtest::AppendNotesUnder(*first, notes);
+        for (const CKVMsg* note : notes) {
+            const int at = note->m_nPosX;
+            const int flags = !kept ? 0 : at == 120 ? MSGFLAG_TREMOLO_START : at == 160 ? MSGFLAG_TREMOLO_END : 0;
+            EXPECT_EQ(note->m_wFlag & (MSGFLAG_TREMOLO_START | MSGFLAG_TREMOLO_END), flags)
+                << "the note at " << at;
+        }
+    }
+
     // A whole rest added by measure number at the end of voice 1 of the
     // first measure, timed there, as the host adds one after its step;
     // whether it went in.
@@ -1341,9 +1408,11 @@ TEST_F(ReducedTracesTest, ADuplicateChordABeamDropsTakesTheTiesOfItsNotesAlong)
 // past another at its place (which the voice must now time after that
 // one), a chord nudged whose notes' grace flags are not its own (they
 // start when the voice times their chord, once all of them stand at their
-// new places), and the symbols a column move by position carries: a grace
-// note right of the moved note, and a note that the move puts before one
-// that stayed.
+// new places), quarters joined by a tremolo nudged with it or one of them
+// alone (the tremolo's ends go with its notes) or parted by the grace
+// notes that a note entered before them places between them, and the
+// symbols a column move by position carries: a grace note right of the
+// moved note, and a note that the move puts before one that stayed.
 TEST_F(ReducedTracesTest, ASymbolPutAtANewPlaceIsTimedWhereItLands)
 {
     RECT none {0, 0, 0, 0};
@@ -1375,6 +1444,32 @@ TEST_F(ReducedTracesTest, ASymbolPutAtANewPlaceIsTimedWhereItLands)
         score->Grace(m, {.x = 100, .code = DUR_EIGHTH});
         score->Settle();
         return kvtest::CheckedStep(Doc(), [&] { Doc().ChangeXByTime(moved, to, 0); });
+    };
+    // Two quarters joined by a tremolo, nudged with their measure or the
+    // second alone: the tremolo's ends go with its notes.
+    auto nudgeTremolo = [&](bool secondAlone, int direction) {
+        CKVMeas* m = score->Meas(0, 1);
+        CKVMsg* first = score->Note(m, {.x = 64, .y = 0});
+        CKVMsg* second = score->Note(m, {.x = 128, .y = -8});
+        first->BindByTremolo(1);
+        score->Settle();
+        Doc().UpdateMeasXY(-1);
+        RECT r = Around(second);
+        if (secondAlone)
+            Doc().AddSelRect(SelRect::kRect, &r, nullptr, nullptr, nullptr);
+        else
+            selectMeasure(m);
+        std::vector<std::string> problems = kvtest::CheckedStep(Doc(), [&] { Doc().DetailMsgMove(1, direction); });
+        const short dx = direction == 1 ? -1 : 1;
+        CKVMeas* live = score->Meas(0, 1);
+        CKVMsg* tremolo = nullptr;
+        tickmath::ForEachChild(*live, [&](CKVMsg* msg, short) {
+            tremolo = msg->m_byKind == MSG_TREMOLO ? msg : tremolo;
+            return false;
+        });
+        if (!tremolo || tremolo->m_nPosX != (secondAlone ? 64 : 64 + dx) || tremolo->m_nPosX2 != 128 + dx)
+            problems.push_back("the tremolo does not join the nudged notes");
+        return problems;
     };
     // Each row builds its score, selects, and gives the faults its step
     // leaves.
@@ -1419,6 +1514,25 @@ TEST_F(ReducedTracesTest, ASymbolPutAtANewPlaceIsTimedWhereItLands)
          }},
         {"a grace chord nudged right", [&] { return nudgeChord(MSGFLAG_GRACE, 0); }},
         {"a chord with a grace note nudged right", [&] { return nudgeChord(0, MSGFLAG_GRACE); }},
+        {"quarters joined by a tremolo nudged right with their measure", [&] { return nudgeTremolo(false, 2); }},
+        {"the second of quarters joined by a tremolo nudged left alone", [&] { return nudgeTremolo(true, 1); }},
+        // The voice placed by time puts grace notes between them.
+        {"a note entered by time before quarters joined by a tremolo after grace notes",
+         [&] {
+             CKVMeas* m = score->Meas(0, 1);
+             score->Note(m, {.x = 4, .y = -8});
+             for (short x = 5; x < 250; x += 10)
+                 score->Grace(m, {.x = x, .y = 4, .code = DUR_EIGHTH});
+             CKVMsg* first = score->Note(m, {.x = 252, .y = 0});
+             score->Note(m, {.x = 254, .y = -8});
+             first->BindByTremolo(1);
+             score->Settle();
+             return kvtest::CheckedStep(Doc(), [&] {
+                 Doc().ResetBackup();
+                 m->ObjectBackup(kBackupRecorded, kBackupAlone);
+                 kvtest::EnterNote(Doc().IsReqBackup() ? m->GetCurBackupObj() : m, {.start = 480, .y = 8});
+             });
+         }},
         {"a grace note a column move carries right", [&] { return moveColumn(64, 90); }},
         {"a note a column move puts before another", [&] { return moveColumn(128, 40); }},
     };
@@ -1768,6 +1882,14 @@ TEST_F(ReducedTracesTest, ACommandThatWouldRunAVoicePastItsTicksIsRefusedWhole)
              Doc().AutoTieSlur(8, 0, 14, 0);
              return 0;
          }},
+        // Beside 248 timed events the second range would crowd the measure
+        // even before the first: nothing is made, and no tremolo goes.
+        {"notes made chords over a rectangle and their measure beside a tremolo and 248 events", 0,
+         [this](CKVMeas& first) { EventsATremoloAndEighths(first, 248); }, [this] { SelectTheEndAndItsMeasure(); },
+         [&] {
+             Doc().MakeChord(1);
+             return 0;
+         }},
     };
     // A group of two notes and six rests, broken by taking one of its notes
     // away, gives the rests and the other note back to a measure of 250
@@ -2049,6 +2171,24 @@ TEST_F(ReducedTracesTest, ACommandRightAtALimitIsStillDone)
              EXPECT_EQ(score->Meas(0, 0)->GetMsg(0)->GetMsgNum(), 255);
          },
          2, 0, -1},
+        // A full note is passed over as it stands, its marks where they are.
+        {"a mark beside a note of 255 marks", Marked(0, 255),
+         [&] {
+             const auto places = [this] {
+                 std::vector<std::pair<short, short>> at;
+                 tickmath::ForEachChild(*Quarter(0), [&](CKVMsg* mark, short) {
+                     at.emplace_back(mark->m_nPosX, mark->m_nPosY);
+                     return false;
+                 });
+                 return at;
+             };
+             const std::vector<std::pair<short, short>> before = places();
+             Select(0);
+             Doc().AddNoteMarkOnSelNote(0, 0, MSG_NOTEMARK, 1);
+             EXPECT_EQ(Quarter(1)->GetMsgNum(), 1) << "the mark";
+             EXPECT_EQ(places(), before) << "the full note's marks";
+         },
+         2, 0, -1},
         // The mark a full note carries is taken away again.
         {"a mark taken off a note of 254 dynamics and the mark beside a rest",
          [this](CKVMeas& first) {
@@ -2189,32 +2329,32 @@ TEST_F(ReducedTracesTest, ACommandRightAtALimitIsStillDone)
         rows.push_back(
             {"notes made chords over a rectangle and their measure beside " + std::to_string(events) + " events",
              [this, events](CKVMeas& first) {
-                 for (short i = 0; i < events; ++i)
-                     score->Symbol(&first, MSG_TIMED_EVENT, static_cast<short>(i / 4));
-                 CKVMsg* group = score->Beam(&first, {.code = DUR_EIGHTH});
-                 for (short i = 0; i < 8; ++i) {
-                     const kvtest::NoteShape shape {
-                         .x = static_cast<short>(16 * i), .y = static_cast<short>(8 - 8 * i), .code = DUR_EIGHTH};
-                     CKVMsg* made = i < 2 ? score->Note(group, shape) : kvtest::ScoreBuilder::Rest(group, shape);
-                     made->ChangeParent(&first);
-                     group->m_nPosX2 = shape.x;
-                 }
+                 EventsAndAGroupFromTheStart(first, events, 8, 16);
                  for (short x : {200, 220})
                      score->Note(&first, {.x = x, .y = static_cast<short>(-8 - (x - 200) / 20 * 8)});
              },
              [this] {
-                 CKVMeas* first = score->Meas(0, 0);
-                 RECT a = Around(NoteOfVoiceOneAt(*first, 200));
-                 const RECT b = Around(NoteOfVoiceOneAt(*first, 220));
-                 ::UnionRect(&a, &a, &b);
-                 Doc().AddSelRect(SelRect::kRect, &a, nullptr, nullptr, nullptr);
-                 RECT none {0, 0, 0, 0};
-                 Doc().AddSelRect(SelRect::kMeas, &none, first, nullptr, Doc().GetBlockByMeas(first));
-                 Doc().ResetBackup();
-                 Doc().SelMeasBackup(1);
+                 SelectTheEndAndItsMeasure();
                  Doc().MakeChord(1);
              },
              events == 249 ? 251 : 247, events == 249 ? 1 : 0, -1});
+    }
+    // The same beside a tremolo of two quarters and eighths under the
+    // rectangle. Where the measure's range is made, the tremolo goes before
+    // its notes join the chord, and the symbol it frees makes room (246
+    // events); where that range is passed over (247), it keeps the tremolo
+    // of its quarters.
+    for (const short events : {240, 246, 247}) {
+        const bool passed = events == 247;
+        rows.push_back({"notes made chords over a rectangle and their measure beside a tremolo and " +
+                            std::to_string(events) + " events",
+                        [this, events](CKVMeas& first) { EventsATremoloAndEighths(first, events); },
+                        [this, passed] {
+                            SelectTheEndAndItsMeasure();
+                            Doc().MakeChord(1);
+                            ExpectTheTremolo(passed);
+                        },
+                        passed ? 252 : events + 9, passed ? 1 : 0, -1});
     }
     // A paste makes the tuplets of the measure it lands in again, beside a
     // grace eighth of their word too.

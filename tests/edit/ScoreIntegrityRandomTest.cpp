@@ -1593,6 +1593,8 @@ protected:
             AimAtACarryingNote(found.carrying, kind - 4);
         else
             AimAtAFullVoice(found.fullVoices, kind == 8);
+        if (Chance(20))
+            ChordsOverARectangleAndItsMeasure();
         draws = commands;
     }
 
@@ -2016,6 +2018,233 @@ protected:
             namer.Process(0);
             namer.Close();
         });
+    }
+
+    // Notes made chords over a rectangle around two to four notes of a
+    // crowded measure, and then over the measure itself. The measure is
+    // first brought to the most symbols with which the whole command is
+    // still done: once the rectangle's chord stands in it, the measure's own
+    // range may no longer fit, and is then passed over, keeping what it
+    // holds. Unless every note of the voice then joined one chord, what the
+    // notes outside the rectangle's range carry stays as it was.
+    void ChordsOverARectangleAndItsMeasure()
+    {
+        const std::vector<CKVMsg*> crowded = NotesOfCrowdedMeasures();
+        if (crowded.empty())
+            return;
+        CKVMsg* held = Any(crowded);
+        const BYTE voice = held->m_byVoice;
+        CKVMeas* meas = tickmath::MeasureOf(held);
+        std::vector<CKVMsg*> notes;
+        std::copy_if(crowded.begin(), crowded.end(), std::back_inserter(notes),
+                     [&](CKVMsg* n) { return n->m_byVoice == voice && tickmath::MeasureOf(n) == meas; });
+        std::sort(notes.begin(), notes.end(), [](CKVMsg* a, CKVMsg* b) { return a->m_nPosX < b->m_nPosX; });
+        // Two to four notes in a row, now and then the last three.
+        const bool lastThree = notes.size() >= 3 && Chance(50);
+        const size_t first =
+            lastThree ? notes.size() - 3 : static_cast<size_t>(Pick(static_cast<int>(notes.size()) - 1));
+        const size_t last = std::min(notes.size() - 1, first + (lastThree ? 2 : 1 + static_cast<size_t>(Pick(3))));
+        Shown shown;
+        CRect handles[2];
+        if (notes.size() < 2 || !ShownAt(meas, shown) ||
+            !selhit::HandleOnPage(*shown.block, shown.meas, shown.staff, *meas, *notes[first], handles[0]) ||
+            !selhit::HandleOnPage(*shown.block, shown.meas, shown.staff, *meas, *notes[last], handles[1]))
+            return;
+        const POINT p = selhit::HitPoint(handles[0]);
+        const POINT q = selhit::HitPoint(handles[1]);
+        const RECT r {std::min(p.x, q.x) - 1, std::min(p.y, q.y) - 1, std::max(p.x, q.x) + 2,
+                      std::max(p.y, q.y) + 2};
+        const short staff = static_cast<short>(MasterStaffOf(meas));
+        const LONG index = Master()->GetStaff(staff)->GetMeasIndex(meas);
+        const auto live = [this, staff, index] { return Master()->GetStaff(staff)->GetMeas(index); };
+        // The rectangle and then the live measure selected.
+        const auto select = [&] {
+            SelectNothing();
+            if (!ShownAt(live(), shown))
+                return false;
+            Doc().JumpToPage(shown.page);
+            RECT rect = r;
+            Doc().AddSelRect(SelRect::kRect, &rect, nullptr, nullptr, nullptr);
+            RECT none {0, 0, 0, 0};
+            Doc().AddSelRect(SelRect::kMeas, &none, live(), nullptr, shown.block);
+            return true;
+        };
+        const std::string named = "measure " + std::to_string(index) + " of staff " + std::to_string(staff);
+        BringToTheLimitOfChords(
+            named, live, [&] { return select() && Doc().SelRangeGroupsDissolve(voice, true); }, voice);
+        if (!select())
+            return;
+        Note("notes made chords over a rectangle " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+             std::to_string(r.right) + "," + std::to_string(r.bottom) + " and its crowded " + named + " voice " +
+             std::to_string(voice));
+        JudgeAPassedOverRange(live, voice);
+    }
+
+    // The notes of the measures of the staves within a dozen symbols of
+    // what their records count, grace notes and the tremolos' notes aside:
+    // a rectangle round them leaves the tremolos to the measure's own range.
+    std::vector<CKVMsg*> NotesOfCrowdedMeasures()
+    {
+        constexpr int kNearTheLimit = 12;
+        std::vector<CKVMsg*> crowded;
+        for (short st = 0; st < Staves(); ++st) {
+            for (LONG m = 0; m < Master()->GetStaff(st)->GetMeasNum(); ++m) {
+                CKVMeas* at = Master()->GetStaff(st)->GetMeas(m);
+                if (kvrec::HasRoomFor(*at, kNearTheLimit))
+                    continue;
+                for (CKVMsg* msg : kvtest::OwnedSymbols(*at)) {
+                    const bool group = msg->m_byKind == MSG_BEAM;
+                    for (CKVMsg* note : group ? kvtest::OwnedSymbols(*msg) : std::vector<CKVMsg*> {msg})
+                        if (note->m_byKind == MSG_NOTE && !note->IsTremoloNote() && !tickmath::IsGrace(*note))
+                            crowded.push_back(note);
+                }
+            }
+        }
+        return crowded;
+    }
+
+    // In one host step, timed events added to the measure while the whole
+    // command (`takes`) is still done, the one too many taken away again;
+    // or, where it is not done even now, grace notes of the other voices
+    // that carry nothing taken away until it is.
+    void BringToTheLimitOfChords(const std::string& named, const std::function<CKVMeas*()>& live,
+                                 const std::function<bool()>& takes, BYTE voice)
+    {
+        Host("the crowding of " + named + " brought to the most that chords over it leave room for", [&] {
+            if (takes()) {
+                CKVMsg event;
+                event.m_byKind = MSG_TIMED_EVENT;
+                CKVMsg* added = nullptr;
+                while (kvrec::HasRoomFor(*live()) && takes())
+                    added = Doc().AddMsg(live(), &event, 1, 0);
+                if (added && !takes())
+                    live()->DeleteMsg(added, kUnlinkAndFree);
+                return;
+            }
+            for (CKVMsg* msg : kvtest::OwnedSymbols(*live())) {
+                if (takes())
+                    break;
+                if (msg->m_byKind == MSG_NOTE && msg->m_byVoice != voice && tickmath::IsGrace(*msg) &&
+                    msg->GetMsgNum() == 0)
+                    live()->DeleteMsg(msg, kUnlinkAndFree);
+            }
+        });
+    }
+
+    // Notes made chords over the rectangle and the measure selected, in the
+    // host's step. Where the measure's range is passed over (no note of the
+    // voice outside the rectangle's range moved or joined a chord), the
+    // notes outside that range carry what they did.
+    void JudgeAPassedOverRange(const std::function<CKVMeas*()>& live, BYTE voice)
+    {
+        // The rectangle's range: from the first to the last position of the
+        // notes of the voice it selects in the measure; empty without one.
+        std::vector<short> selected;
+        for (int i = 0; i < Doc().GetSelMsgCount(0); ++i) {
+            CKVMsg* msg = Doc().GetSelNote(i, 0);
+            if (msg && msg->m_byKind == MSG_NOTE && msg->m_byVoice == voice && tickmath::MeasureOf(msg) == live())
+                selected.push_back(msg->m_nPosX);
+        }
+        const auto [low, high] = std::minmax_element(selected.begin(), selected.end());
+        const std::pair<short, short> range =
+            selected.empty() ? std::pair<short, short> {1, 0} : std::pair<short, short> {*low, *high};
+        const std::set<std::pair<BYTE, short>> tremoloEnds = TremoloEndsIn(*live(), range);
+        const std::vector<std::string> before = CarriedOutside(*live(), voice, range, tremoloEnds);
+        const std::set<std::tuple<short, short, bool>> outsideBefore = NotesOutside(*live(), voice, range);
+        Run([&] {
+            Doc().ResetBackup();
+            Doc().SelMeasBackup(1);
+            Doc().MakeChord(voice);
+        });
+        const std::set<std::tuple<short, short, bool>> outside = NotesOutside(*live(), voice, range);
+        if (!std::includes(outside.begin(), outside.end(), outsideBefore.begin(), outsideBefore.end()))
+            return;
+        const std::vector<std::string> after = CarriedOutside(*live(), voice, range, tremoloEnds);
+        std::vector<std::string> changes;
+        std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(changes));
+        for (std::string& line : changes)
+            line = "gone: " + line;
+        std::vector<std::string> come;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(come));
+        for (const std::string& line : come)
+            changes.push_back("come: " + line);
+        if (!changes.empty())
+            Report({"notes made chords over a rectangle and its measure passed the measure over, but what the "
+                    "notes outside the rectangle carry changed:" +
+                    kvtest::Joined(changes)});
+    }
+
+    // The notes of a voice of a measure outside a stretch of positions: their
+    // places and whether they stand in a chord.
+    static std::set<std::tuple<short, short, bool>> NotesOutside(CKVMeas& meas, BYTE voice,
+                                                                 std::pair<short, short> range)
+    {
+        std::set<std::tuple<short, short, bool>> outside;
+        for (CKVMsg* msg : kvtest::OwnedSymbols(meas)) {
+            const bool container = msg->m_byKind == MSG_BEAM || msg->m_byKind == MSG_CHORD;
+            for (CKVMsg* note : container ? kvtest::OwnedSymbols(*msg) : std::vector<CKVMsg*> {msg}) {
+                if (note->m_byKind == MSG_NOTE && note->m_byVoice == voice &&
+                    (note->m_nPosX < range.first || note->m_nPosX > range.second))
+                    outside.insert({note->m_nPosX, note->m_nPosY, msg->m_byKind == MSG_CHORD});
+            }
+        }
+        return outside;
+    }
+
+    // The ends, by voice and position, of the tremolos of a measure that
+    // reach into a stretch of positions.
+    static std::set<std::pair<BYTE, short>> TremoloEndsIn(CKVMeas& meas, std::pair<short, short> range)
+    {
+        auto inside = [&](short x) { return x >= range.first && x <= range.second; };
+        std::set<std::pair<BYTE, short>> ends;
+        for (CKVMsg* msg : kvtest::OwnedSymbols(meas)) {
+            if (msg->m_byKind == MSG_TREMOLO && (inside(msg->m_nPosX) || inside(msg->m_nPosX2)))
+                ends.insert({{msg->m_byVoice, msg->m_nPosX}, {msg->m_byVoice, msg->m_nPosX2}});
+        }
+        return ends;
+    }
+
+    // What the notes of a measure outside a stretch of positions carry, one
+    // line each, in order: their places, holders and tremolo flags, the
+    // kinds of their symbols but ties, slurs and tuplets (which the chords
+    // of the stretch may take from them), and the tremolos between them.
+    // The notes of a group of `voice` that reaches into the stretch, and
+    // those at the ends of a tremolo that did (`tremoloEnds`), are the
+    // stretch's to change.
+    static std::vector<std::string> CarriedOutside(CKVMeas& meas, BYTE voice, std::pair<short, short> range,
+                                                   const std::set<std::pair<BYTE, short>>& tremoloEnds)
+    {
+        auto inside = [&](short x) { return x >= range.first && x <= range.second; };
+        std::vector<std::string> carried;
+        for (CKVMsg* msg : kvtest::OwnedSymbols(meas)) {
+            if (msg->m_byKind == MSG_TREMOLO && !tremoloEnds.count({msg->m_byVoice, msg->m_nPosX}))
+                carried.push_back("a tremolo of voice " + std::to_string(msg->m_byVoice) + " from " +
+                                  std::to_string(msg->m_nPosX) + " to " + std::to_string(msg->m_nPosX2));
+        }
+        for (CKVMsg* msg : kvtest::OwnedSymbols(meas)) {
+            const bool container = msg->m_byKind == MSG_BEAM || msg->m_byKind == MSG_CHORD;
+            if (msg->m_byKind == MSG_BEAM && msg->m_byVoice == voice && msg->m_nPosX <= range.second &&
+                msg->m_nPosX2 >= range.first)
+                continue;
+            for (CKVMsg* note : container ? kvtest::OwnedSymbols(*msg) : std::vector<CKVMsg*> {msg}) {
+                if (note->m_byKind != MSG_NOTE || inside(note->m_nPosX) ||
+                    tremoloEnds.count({note->m_byVoice, note->m_nPosX}))
+                    continue;
+                std::string kinds;
+                for (CKVMsg* child : kvtest::OwnedSymbols(*note))
+                    if (child->m_byKind != MSG_TIE && child->m_byKind != MSG_SLUR && child->m_byKind != MSG_TUPLET)
+                        kinds += " " + std::to_string(child->m_byKind);
+                carried.push_back(
+                    "a note of voice " + std::to_string(note->m_byVoice) + " at " + std::to_string(note->m_nPosX) +
+                    "," + std::to_string(note->m_nPosY) + " in " +
+                    (container ? "a symbol of kind " + std::to_string(msg->m_byKind) : "the measure") +
+                    ", tremolo flags " +
+                    std::to_string(note->m_wFlag & (MSGFLAG_TREMOLO_START | MSGFLAG_TREMOLO_END)) + ", symbols" +
+                    kinds);
+            }
+        }
+        std::sort(carried.begin(), carried.end());
+        return carried;
     }
 
     // A whole rest by measure number into a voice within a whole of its

@@ -216,6 +216,16 @@ TEST_F(KVMeasOpsTest, UpdateTremoloDropsBrokenPairs)
     meas->UpdateTremolo();
     EXPECT_FALSE(Holds(*meas, kept));
     EXPECT_EQ(notes[0]->m_wFlag & (MSGFLAG_TREMOLO_START | MSGFLAG_TREMOLO_END), 0);
+
+    // One whose end stands off its note goes in the same call, though it is
+    // judged before that note loses its flag: a reader that settles the
+    // measure again finds nothing left to take.
+    meas->SetTremolo(1, 128, 192);
+    CKVMsg* off = score->Symbol(meas, MSG_TREMOLO, 128);
+    off->m_nPosX2 = 190;
+    meas->UpdateTremolo();
+    EXPECT_FALSE(Holds(*meas, off));
+    EXPECT_EQ(notes[2]->m_wFlag & (MSGFLAG_TREMOLO_START | MSGFLAG_TREMOLO_END), 0);
 }
 
 TEST_F(KVMeasOpsTest, SplitPointModesScaleEitherSide)

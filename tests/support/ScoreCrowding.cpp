@@ -321,6 +321,57 @@ void PlaceLane(ScoreBuilder& score, CKVMeas& meas, const Lane& lane, std::mt1993
     }
 }
 
+// Now and then a measure crowded by symbols whose grace notes keep to voice
+// 2 holds, in the place of its music of voice 1, a group of eighths laid
+// out nnrrrrrrrr, two quarters joined by a tremolo and three eighths, with
+// as many symbols as before: notes made chords over the eighths and then
+// over the measure meet a tremolo in a range the measure may have no room
+// for. The choice is drawn from a generator seeded by the stream's next
+// value, the stream itself left where it is: every measure is crowded as it
+// would be without it. Whether the measure holds them.
+bool HoldsATremolo(ScoreBuilder& score, CKVMeas& meas, const std::mt19937& stream)
+{
+    std::mt19937 ahead = stream;
+    std::mt19937 choice(ahead());
+    if (!Chance(choice, 60))
+        return false;
+    std::vector<CKVMsg*> music;
+    std::vector<CKVMsg*> graces;
+    tickmath::ForEachChild(meas, [&](CKVMsg* msg, short) {
+        if (tickmath::IsGrace(*msg) && msg->m_byKind == MSG_NOTE)
+            graces.push_back(msg);
+        else if (msg->m_byVoice == 1)
+            music.push_back(msg);
+        return false;
+    });
+    constexpr size_t kSymbols = 7;
+    const bool voiceTwoGraces =
+        std::all_of(graces.begin(), graces.end(), [](const CKVMsg* g) { return g->m_byVoice == 2; });
+    if (!voiceTwoGraces || music.size() + graces.size() < kSymbols)
+        return false;
+    for (CKVMsg* msg : music)
+        meas.DeleteMsg(msg, kUnlinkAndFree);
+    for (size_t i = music.size(); i < kSymbols; ++i)
+        meas.DeleteMsg(graces[graces.size() - 1 - (i - music.size())], kUnlinkAndFree);
+    CKVMsg* group = score.Beam(&meas, {.x = kFirstX, .code = DUR_EIGHTH});
+    for (short i = 0; group && i < 10; ++i) {
+        const NoteShape shape {
+            .x = static_cast<short>(kFirstX + 8 * i), .y = static_cast<short>(8 - 8 * i), .code = DUR_EIGHTH};
+        if (i < 2)
+            score.Note(group, shape);
+        else
+            ScoreBuilder::Rest(group, shape);
+        group->m_nPosX2 = shape.x;
+    }
+    CKVMsg* first = score.Note(&meas, {.x = 120, .y = -8});
+    score.Note(&meas, {.x = 160, .y = -16});
+    for (short x : {200, 210, 220})
+        score.Note(&meas, {.x = x, .y = static_cast<short>(-24 - (x - 200) / 10 * 8), .code = DUR_EIGHTH});
+    if (first)
+        first->BindByTremolo(1);
+    return first && first->IsTremoloNote();
+}
+
 enum class Crowd { kSymbols, kTicks, kBoth, kCarrying };
 
 std::string Described(CKVMeas& meas, int staff, int index, const std::vector<Lane>& lanes)
@@ -395,6 +446,7 @@ std::string CrowdMeasure(ScoreBuilder& score, int staff, int index, Crowd crowd,
     }
     for (const Lane& lane : lanes)
         PlaceLane(score, meas, lane, stream);
+    const bool tremolo = crowd == Crowd::kSymbols && HoldsATremolo(score, meas, stream);
     // The members of its groups and chords belong to the measure, as the
     // measure's reader leaves them: timing then takes each at its own
     // position, as it does once the score is saved and loaded.
@@ -403,7 +455,11 @@ std::string CrowdMeasure(ScoreBuilder& score, int staff, int index, Crowd crowd,
             msg->ChangeParent(&meas);
         return false;
     });
-    return Described(meas, staff, index, lanes);
+    std::string described = Described(meas, staff, index, lanes);
+    if (tremolo)
+        described += ", in the place of its music a group nnrrrrrrrr, two quarters joined by a tremolo and "
+                     "three eighths";
+    return described;
 }
 
 // The measures of the score's staves, ossia staves left out.

@@ -11,8 +11,10 @@
 // with rests inside it or at its end (two notes and the rest rests), whose
 // break would hand its rests and its other note back to a measure that has
 // no room for them; its grace notes then keep to voice 2, so that a delete at
-// the caret or over a rectangle in voice 1 meets the group's note alone. A
-// voice crowded by ticks holds wholes, whole rests and dotted wholes, with a
+// the caret or over a rectangle in voice 1 meets the group's note alone;
+// now and then its music of voice 1 is a group of eighths laid out
+// nnrrrrrrrr, two quarters joined by a tremolo and three eighths. A voice
+// crowded by ticks holds wholes, whole rests and dotted wholes, with a
 // chord, a dotted half, eighths and sixteenths that a longer value would
 // lengthen, and a group of eighths, in voice 1 or 2 or in both. The room left
 // runs from nothing (no value of the smallest kind fits) to a few quarters,
