@@ -299,8 +299,13 @@ bool tielink::RefusesSlur(CKVMsg* a, CKVMsg* b)
     return !PlanSlur(a, b, plan);
 }
 
-int CKVDoc::IsEnableBindByTie(CKVMsg* a, CKVMsg* b, int align)
+namespace {
+
+// IsEnableBindByTie's judgement, which changes nothing: whether the tie rule
+// lets a and b be tied, and in `aligning` whether b then takes a's key.
+int TieRuleAllows(CKVMsg* a, CKVMsg* b, int align, bool& aligning)
 {
+    aligning = false;
     if (!IsNote(a) || !IsNote(b) || a == b)
         return 0;
     if (a->m_nPosY != b->m_nPosY)
@@ -312,7 +317,7 @@ int CKVDoc::IsEnableBindByTie(CKVMsg* a, CKVMsg* b, int align)
         return 0;
     // An existing tie a semitone off is mended by giving b a's key; the
     // checks below read b as mended, the change itself waits for the answer.
-    const bool aligning = difference == 1 && (a->m_wFlag & MSGFLAG_TIE_START) && (b->m_wFlag & MSGFLAG_TIE_END);
+    aligning = difference == 1 && (a->m_wFlag & MSGFLAG_TIE_START) && (b->m_wFlag & MSGFLAG_TIE_END);
     CKVMsg* first = a;
     CKVMsg* second = b;
     if (!InScoreOrder(first, second))
@@ -356,6 +361,21 @@ int CKVDoc::IsEnableBindByTie(CKVMsg* a, CKVMsg* b, int align)
                          : 0;
         }
     }
+    return result;
+}
+
+} // namespace
+
+bool tielink::TieRuleRefuses(CKVMsg* a, CKVMsg* b, bool align)
+{
+    bool aligning = false;
+    return TieRuleAllows(a, b, align ? 1 : 0, aligning) == 0;
+}
+
+int CKVDoc::IsEnableBindByTie(CKVMsg* a, CKVMsg* b, int align)
+{
+    bool aligning = false;
+    const int result = TieRuleAllows(a, b, align, aligning);
     if (result == 1 && aligning)
         AlignTiedKey(a, b);
     return result;

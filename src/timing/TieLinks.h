@@ -104,6 +104,9 @@ bool TakesLink(CKVMsg& first, CKVMsg& second, const std::vector<Taken>& taken);
 // commands that back measures up before they bind.
 bool RefusesTie(CKVMsg* a, CKVMsg* b, bool toggle);
 bool RefusesSlur(CKVMsg* a, CKVMsg* b);
+// Whether CKVDoc::IsEnableBindByTie(a, b, align) would answer 0, asked
+// without the key it gives b when it aligns a tie a semitone off.
+bool TieRuleRefuses(CKVMsg* a, CKVMsg* b, bool align);
 
 // The staff that holds a note's measure, and the measure's index on it
 // (-1 when it is not on a staff).

@@ -1587,7 +1587,9 @@ TEST_F(ReducedTracesTest, AJumpToAMeasureNoBlockShowsKeepsTheCursorOnItsPage)
 // measure of 52 beam groups, whose image would hold their 260 members
 // loose, are refused too, and so is every way of taking away a note of a
 // group of two notes and six rests beside 250 timed events, which would
-// hand the rests and the other note back to the measure.
+// hand the rests and the other note back to the measure. The tie tool from
+// a quarter to a whole a semitone above it across the bar line backs up no
+// measure, alone or over a selection whose backup left the whole's out.
 TEST_F(ReducedTracesTest, ACommandThatWouldRunAVoicePastItsTicksIsRefusedWhole)
 {
     // What the first measure holds.
@@ -1653,6 +1655,15 @@ TEST_F(ReducedTracesTest, ACommandThatWouldRunAVoicePastItsTicksIsRefusedWhole)
     const auto selectedInAStep = [&] {
         Select(0);
         HostStep();
+    };
+    // A quarter at the first measure's end, at the height of the whole that
+    // opens the second, whose key is then a semitone above the quarter's.
+    const auto quarterAtTheEnd = [this](CKVMeas& first) { score->Note(&first, {.x = 192}); };
+    const auto semitoneOff = [this] {
+        CKVMsg* whole = score->Meas(0, 1)->GetMsg(0);
+        ASSERT_EQ(Quarter(0)->m_nPosX, 192);
+        ASSERT_EQ(whole->m_byKind, MSG_NOTE);
+        whole->SetMidiKey(static_cast<BYTE>(Quarter(0)->GetMidiKey() + 1));
     };
     std::vector<Row> rows {
         {"paste two whole notes", -1, wholes, [&] { CopyToCaret(image, 1, 0, 0, 1, 0); },
@@ -1868,6 +1879,18 @@ TEST_F(ReducedTracesTest, ACommandThatWouldRunAVoicePastItsTicksIsRefusedWhole)
          }},
         {"the tie tool across the bar line from a full note", 0, Marked(192, 255), [] {},
          [&] { return Doc().BindByTieInTool(Quarter(1), 8, 0, 0, 0, 0); }},
+        // The tie rule asks for one key across the bar line: the tool passes
+        // over a partner a semitone off before it backs a measure up.
+        {"the tie tool across the bar line to a note a semitone off", 0, quarterAtTheEnd, semitoneOff,
+         [&] { return Doc().BindByTieInTool(Quarter(0), 8, 0, 0, 0, 0); }},
+        {"the tie tool over a selection to a note a semitone off beyond it", 0, quarterAtTheEnd,
+         [&] {
+             semitoneOff();
+             Select(0);
+             Doc().ResetBackup();
+             Doc().SelMeasBackup(1);
+         },
+         [&] { return Doc().BindByTie1(1, 8, 0, 0, 0); }},
         {"ties over a selection with a full note", 0, Marked(0, 255), selectedInAStep,
          [&] { return Doc().BindByTie(1, 8, 0, 14, 0); }},
         {"slurs over a selection with a full note", 1, Marked(192, 255), selectedInAStep,
