@@ -157,7 +157,8 @@ int TieTool(CKVDoc& doc, CKVMsg* note, int a2, int inset, int a4, int a5, int ch
     // join them (a partner a semitone off), is refused before a step opens
     // or a measure is backed up.
     CKVMsg* partner = ToolPartner(note);
-    if (!partner || tielink::RefusesTie(note, partner, kTieToggles) || tielink::TieRuleRefuses(note, partner, check != 0))
+    if (!partner || tielink::RefusesTie(note, partner, kTieToggles) ||
+        tielink::TieRuleRefuses(note, partner, check != 0))
         return 0;
     if (doc.IsReqBackup()) {
         CKVMeas* noteMeas = tickmath::MeasureOf(note);
