@@ -573,10 +573,15 @@ void CKVMeas::BelongChordSymbolToNote()
         CKVMsg* symbol = tickmath::Resolve(*this, id);
         if (!symbol || symbol->m_byKind != MSG_CHORDSYMBOL)
             continue;
+        // A note that holds a chord symbol already, or as many symbols as
+        // its record counts, takes none.
+        const auto takes = [](CKVMsg* note) {
+            return note && !HoldsChordSymbol(*note) && kvrec::WithinRecord(note->GetMsgNum() + 1);
+        };
         CKVMsg* target = GetNearestRightOfX(0, symbol->m_nPosX, kNotesAndRests, kChordNotesSingly);
-        if (!target || HoldsChordSymbol(*target)) {
+        if (!takes(target)) {
             target = GetNearestLeftOfX(0, symbol->m_nPosX, kNotesAndRests, kChordNotesSingly);
-            if (target && HoldsChordSymbol(*target))
+            if (!takes(target))
                 target = nullptr;
         }
         if (!target)

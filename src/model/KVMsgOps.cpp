@@ -933,6 +933,10 @@ void CKVMsg::BindByTremolo(int strokes)
         meas->GetNearestRightOfX(m_byVoice, static_cast<short>(m_nPosX + 1), kNotesAndRests, kChordsWhole);
     if (!other || other->m_byKind == MSG_REST || (other->m_wDuration & 0xFF) != (m_wDuration & 0xFF))
         return;
+    // A measure whose record holds no more symbols passes the pair over as
+    // it stands.
+    if (!kvrec::WithinRecord(meas->GetMsgNum() + 1))
+        return;
     // Made before any flag is set, so that a failed allocation leaves both
     // notes as they were.
     CKVMsg* tremolo = KvNewReported<CKVMsg>();

@@ -2116,6 +2116,24 @@ TEST_F(ReducedTracesTest, ACommandRightAtALimitIsStillDone)
              Doc().ChangeSelNoteToRest(1);
          },
          100, 0, 18000},
+        // Four quarters beside 250 timed events: the measure has room for
+        // the tremolo of the first two, and the last two are passed over.
+        {"tremolos over four quarters with room for one",
+         [this](CKVMeas& first) {
+             for (short i = 0; i < 250; ++i)
+                 score->Symbol(&first, MSG_TIMED_EVENT, static_cast<short>(i / 4));
+             for (short x = 0; x < 256; x += 64)
+                 score->Note(&first, {.x = x});
+         },
+         [&] {
+             Select(0);
+             Doc().m_CtrlTool.m_wActiveVoice = 1;
+             Doc().BindByTremolo(1);
+             for (short x = 0; x < 256; x += 64)
+                 EXPECT_EQ(NoteOfVoiceOneAt(*score->Meas(0, 0), x)->IsTremoloNote() != 0, x < 128)
+                     << "the quarter at " << x;
+         },
+         255, 0, -1},
         // The tie or slur a command replaces frees a place first.
         {"a tie to a note of 254 symbols", Marked(192, 254), [&] { tie(kTieAlways); }, 2, 0, -1},
         {"a tie that replaces the tie of a full note", Marked(0, 254, false, MSG_TIE), [&] { tie(kTieAlways); }, 2,

@@ -295,7 +295,10 @@ TEST_F(KVMeasOpsTest, SplitPointCarriesTremoloEnds)
 
 TEST_F(KVMeasOpsTest, ChordSymbolsHangOnTheNearestFreeNote)
 {
-    std::vector<CKVMsg*> notes = Quarters({0, 128});
+    std::vector<CKVMsg*> notes = Quarters({0, 128, 192});
+    // The last note holds as many symbols as its record counts.
+    for (short i = 0; i < 255; ++i)
+        score->Symbol(notes[2], MSG_NOTEMARK, i);
     CKVMsg* a = AddChordSymbol(meas, 100);
     CKVMsg* b = AddChordSymbol(meas, 120);
     CKVMsg* c = AddChordSymbol(meas, 130);
@@ -309,6 +312,7 @@ TEST_F(KVMeasOpsTest, ChordSymbolsHangOnTheNearestFreeNote)
     EXPECT_FALSE(Holds(*meas, b));
     EXPECT_TRUE(Holds(*meas, c));
     EXPECT_EQ(c->m_nPosX, 130);
+    EXPECT_EQ(notes[2]->GetMsgNum(), 255);
 }
 
 class KVMeasCrossStaffTest : public KVMeasOpsTest {
