@@ -1114,9 +1114,28 @@ protected:
         const auto [first, second] =
             links[std::uniform_int_distribution<size_t>(0, links.size() - 1)(variety)];
         const bool slur = over == MSG_TIE;
-        return Host(std::string(slur ? "a slur over the tied notes " : "a tie over the slurred notes ") +
+        return Bind(std::string(slur ? "a slur over the tied notes " : "a tie over the slurred notes ") +
                         std::to_string(first) + " and " + std::to_string(second) + " of the walk",
-                    [&] { BindLive(first, second, slur); });
+                    first, second, slur);
+    }
+
+    // The host's tie or slur tool on two notes of the walk. Now and then the
+    // tie tool on the first note alone, which opens a step of its own and
+    // finds the partner itself: one it passes over (a semitone off without
+    // aligning, or full) changes nothing.
+    bool Bind(const std::string& what, size_t first, size_t second, bool slur)
+    {
+        if (slur || first % 3 != 0)
+            return Host(what, [&] { BindLive(first, second, slur); });
+        Note(what + ", the tie tool on the first alone");
+        Run([&] {
+            const std::vector<CKVMsg*> live = StaffNotes();
+            if (first >= live.size())
+                return;
+            const int align = static_cast<int>(first / 3 % 2);
+            Refusable("the tie tool", [&] { return Doc().BindByTieInTool(live[first], 8, 0, 0, 0, align) == 0; });
+        });
+        return true;
     }
 
     // The host's tie or slur tool on the notes at places `first` and
@@ -1595,6 +1614,8 @@ protected:
             AimAtAFullVoice(found.fullVoices, kind == 8);
         if (Chance(20))
             ChordsOverARectangleAndItsMeasure();
+        if (Chance(20))
+            TremolosOverACrowdedMeasure();
         draws = commands;
     }
 
@@ -1718,6 +1739,8 @@ protected:
         CKVMsg* note = Any(notes);
         if (command < 2)
             BindCarryingNote(note, command == 1);
+        else if (command == 3 && Chance(30))
+            HangAChordSymbolBeside(note);
         else if (command == 3)
             NameChords(notes);
         else if (Chance(25))
@@ -1912,9 +1935,9 @@ protected:
         const bool second = at + 1 == notes.size() || (at > 0 && Chance(50));
         const size_t first = second ? at - 1 : at;
         ++(slur ? met.slurred : met.tied);
-        Host(std::string(slur ? "a slur from note " : "a tie from note ") + std::to_string(first) + " to " +
+        Bind(std::string(slur ? "a slur from note " : "a tie from note ") + std::to_string(first) + " to " +
                  std::to_string(first + 1) + " of the walk, one carrying " + symbols + " symbols",
-             [&] { BindLive(first, first + 1, slur); });
+             first, first + 1, slur);
     }
 
     // A mark on a carrying note, selected by a rectangle around it or with
@@ -2001,6 +2024,27 @@ protected:
         });
     }
 
+    // A chord symbol of the measure just left of a carrying note, then the
+    // host's command that hangs every such symbol on the nearest note free
+    // of one: a note whose record holds no more symbols takes none.
+    void HangAChordSymbolBeside(CKVMsg* note)
+    {
+        const int staff = MasterStaffOf(tickmath::MeasureOf(note));
+        if (staff < 0)
+            return;
+        const LONG index = Master()->GetStaff(static_cast<short>(staff))->GetMeasIndex(tickmath::MeasureOf(note));
+        const short x = static_cast<short>(note->m_nPosX - 1);
+        Note("a chord symbol at " + std::to_string(x) + " of measure " + std::to_string(index) + " of staff " +
+             std::to_string(staff) + " hung on its note, beside one carrying " +
+             std::to_string(note->m_arrMsgRef.GetSize()) + " symbols");
+        Run([&] {
+            HostStep();
+            CKVMeas* live = Master()->GetStaff(static_cast<short>(staff))->GetMeas(index);
+            if (live && kvtest::AddMeasureChordSymbol(*live, x))
+                Doc().BelongChordSymbolToNote();
+        });
+    }
+
     // The chord names of the first staff, made anew; met when a carrying
     // note stands there.
     void NameChords(const std::vector<CKVMsg*>& carrying)
@@ -2080,6 +2124,31 @@ protected:
         JudgeAPassedOverRange(live, voice);
     }
 
+    // Tremolos over a crowded measure selected whole, in one voice or in
+    // all: each tremolo is one more symbol of the measure, and a pair the
+    // measure has no room for is passed over as it stands.
+    void TremolosOverACrowdedMeasure()
+    {
+        const std::vector<CKVMsg*> crowded = NotesOfCrowdedMeasures();
+        if (crowded.empty())
+            return;
+        CKVMsg* held = Any(crowded);
+        const int voice = Chance(50) ? 0 : held->m_byVoice;
+        const int strokes = 1 + Pick(3);
+        CKVMeas* meas = tickmath::MeasureOf(held);
+        const short staff = static_cast<short>(MasterStaffOf(meas));
+        const std::string named = "measure " + std::to_string(Master()->GetStaff(staff)->GetMeasIndex(meas)) +
+                                  " of staff " + std::to_string(staff);
+        if (!SelectTheMeasureOf(held))
+            return;
+        Note("tremolos of " + std::to_string(strokes) + " strokes over the crowded " + named + " voice " +
+             std::to_string(voice));
+        Run([&] {
+            Doc().m_CtrlTool.m_wActiveVoice = static_cast<WORD>(voice);
+            Doc().BindByTremolo(strokes);
+        });
+    }
+
     // The notes of the measures of the staves within a dozen symbols of
     // what their records count, grace notes and the tremolos' notes aside:
     // a rectangle round them leaves the tremolos to the measure's own range.
@@ -2156,8 +2225,12 @@ protected:
             Doc().SelMeasBackup(1);
             Doc().MakeChord(voice);
         });
+        // The measure's range was made where a note outside the rectangle's
+        // range left its place, or where every note of the voice joined one
+        // chord (one that stood outside that range already, too).
         const std::set<std::tuple<short, short, bool>> outside = NotesOutside(*live(), voice, range);
-        if (!std::includes(outside.begin(), outside.end(), outsideBefore.begin(), outsideBefore.end()))
+        if (!std::includes(outside.begin(), outside.end(), outsideBefore.begin(), outsideBefore.end()) ||
+            InOneChord(*live(), voice))
             return;
         const std::vector<std::string> after = CarriedOutside(*live(), voice, range, tremoloEnds);
         std::vector<std::string> changes;
@@ -2172,6 +2245,26 @@ protected:
             Report({"notes made chords over a rectangle and its measure passed the measure over, but what the "
                     "notes outside the rectangle carry changed:" +
                     kvtest::Joined(changes)});
+    }
+
+    // Whether every note of a voice of a measure but its grace notes stands
+    // in one chord.
+    static bool InOneChord(CKVMeas& meas, BYTE voice)
+    {
+        std::set<CKVMsg*> chords;
+        bool loose = false;
+        for (CKVMsg* msg : kvtest::OwnedSymbols(meas)) {
+            const bool container = msg->m_byKind == MSG_BEAM || msg->m_byKind == MSG_CHORD;
+            for (CKVMsg* note : container ? kvtest::OwnedSymbols(*msg) : std::vector<CKVMsg*> {msg}) {
+                if (note->m_byKind != MSG_NOTE || note->m_byVoice != voice || tickmath::IsGrace(*note))
+                    continue;
+                if (msg->m_byKind == MSG_CHORD)
+                    chords.insert(msg);
+                else
+                    loose = true;
+            }
+        }
+        return !loose && chords.size() == 1;
     }
 
     // The notes of a voice of a measure outside a stretch of positions: their

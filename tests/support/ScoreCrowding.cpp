@@ -588,4 +588,17 @@ std::vector<CKVMsg*> OwnedSymbols(CKVObject& node)
     return owned;
 }
 
+bool AddMeasureChordSymbol(CKVMeas& meas, short x)
+{
+    if (!kvrec::HasRoomFor(meas))
+        return false;
+    auto* chord = new CChordSymbol;
+    chord->m_nPosX = x;
+    chord->m_nPosY = -56;
+    if (meas.AddMsg(chord, kHolderOwns) > 0)
+        return true;
+    delete chord;
+    return false;
+}
+
 } // namespace kvtest

@@ -72,6 +72,11 @@ struct HoldersAtLimits {
 };
 HoldersAtLimits FindHoldersAtLimits(CKVDoc& doc);
 
+// A chord symbol of the measure itself at `x`, as an import leaves one for
+// the command that hangs such symbols on their notes; false where the
+// measure has no room for it.
+bool AddMeasureChordSymbol(CKVMeas& meas, short x);
+
 // The symbols a node owns, read through the map without dropping stale
 // references, so that reading changes nothing.
 std::vector<CKVMsg*> OwnedSymbols(CKVObject& node);
