@@ -1797,11 +1797,18 @@ protected:
             });
         });
         // The host's step that makes the measure's tuplets again by ticks,
-        // over the full note too where the command was refused.
+        // over the full note too where the command was refused. The undo
+        // and redo of the step before may have dropped the selection of a
+        // measure they swapped: the measure is selected again.
         if (index < 0)
             return;
         Note("the tuplets of the measure made again voice " + std::to_string(voice));
         Run([&] {
+            CKVMeas* live = Master()->GetStaff(staff)->GetMeas(index);
+            Shown shown;
+            if (!ShownAt(live, shown))
+                return;
+            SelectMeasure(live, shown.block);
             Doc().ResetBackup();
             Doc().SelMeasBackup(1);
             Doc().SelMeasTuplet(static_cast<unsigned char>(voice));
