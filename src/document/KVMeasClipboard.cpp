@@ -103,7 +103,12 @@ CKVMsg* CopyChordInRect(CKVMeas& meas, CKVMsg& chord, const CRect& rect, unsigne
         const DWORD copyId = temp.GetKey(id, 0);
         for (short i = 0; copyId != 0 && i < copy->GetMsgNum(); ++i) {
             if (copy->m_arrMsgRef.GetAt(i)->dwMsgId == copyId) {
-                // The copy stays in the temporary map, which frees it.
+                // The copy stays in the temporary map, which frees it. It
+                // no longer names the chord as its parent: the chord's copy
+                // may be dissolved below, and a tie it carries is then no
+                // longer placed for a later note to link to.
+                if (CKVMsg* gone = copy->GetMsg(i))
+                    gone->m_pParent = nullptr;
                 copy->RemoveAt(i);
                 break;
             }

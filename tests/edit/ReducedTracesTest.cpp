@@ -912,6 +912,43 @@ TEST_F(ReducedTracesTest, ACopiedMeasureNamesItsOwnTupletFromAChordNoteBeforeThe
     EXPECT_TRUE(problems.empty()) << kvtest::Joined(problems);
 }
 
+// Two chords whose upper notes are tied, copied by a rectangle around their
+// lower notes: each chord's copy gives up its upper note and, left with one,
+// is dissolved. The second's upper note, met as the chord is copied whole,
+// must not reach the tie that the first's given-up note carries through the
+// chord copy that no longer stands: the image holds the two lower notes
+// alone.
+TEST_F(ReducedTracesTest, ARectangleOverTheLowerNotesOfTwoTiedChordsCopiesThemAlone)
+{
+    Make(1, 9, true);
+    CKVMeas* m = score->Meas(0, 1);
+    CKVMsg* first = score->Chord(m, {.x = 0}, {8, -8});
+    CKVMsg* second = score->Chord(m, {.x = 96}, {8, -8});
+    score->Tie(first->GetMsg(1), second->GetMsg(1));
+    score->Settle();
+    Doc().UpdateMeasXY(-1);
+    ExpectWhole("before the copy");
+    RECT r = Around(first->GetMsg(0));
+    const RECT b = Around(second->GetMsg(0));
+    ::UnionRect(&r, &r, &b);
+    Doc().AddSelRect(SelRect::kRect, &r, nullptr, nullptr, nullptr);
+    kvtest::ImageBuffer image;
+    image.size = Doc().CopyDataToMem(image.data, 1, 0);
+    ASSERT_GT(image.size, 0u);
+    Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
+    Doc().JumpToMeas(5);
+    Doc().m_nCurStaff = 0;
+    Doc().m_nCaretPos = 0;
+    ASSERT_EQ(Doc().PastMemoryTo(image.data, image.size, 1, 0, 0), 1);
+    std::vector<CKVMsg*> pasted;
+    kvtest::AppendNotesUnder(*score->Meas(0, 4), pasted);
+    ASSERT_EQ(pasted.size(), 2u);
+    EXPECT_EQ(pasted[0]->m_nPosY, pasted[1]->m_nPosY);
+    for (const CKVMsg* note : pasted)
+        EXPECT_EQ(note->m_wFlag & (MSGFLAG_TIE_START | MSGFLAG_TIE_END), 0);
+    ExpectWhole("after the paste");
+}
+
 // A block as InsertPage or a re-flow leaves it until its page is drawn: 0
 // wide, every measure of it at x 0. A rectangle at the block's left reaches
 // the first notes of all its measures, which the backup of the selected
