@@ -1,0 +1,243 @@
+// The music of a score's voices in playing order, and what differs between
+// two readings of it.
+
+#include "support/VoiceMusic.h"
+
+#include "document/KVDoc.h"
+#include "model/KVBackupPtrArray.h"
+#include "model/KVStaff.h"
+#include "model/KVSystem.h"
+#include "model/TickMath.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace kvtest {
+
+namespace {
+
+constexpr int kMaxDepth = 4;
+
+// The notes, rests and chords (whole) of a node's voices, beam group
+// members among them, in tree order.
+void Entries(CKVObject& node, std::vector<CKVMsg*>& out, int depth)
+{
+    if (depth > kMaxDepth)
+        return;
+    for (CKVMsg* msg : tickmath::LiveChildren(node)) {
+        if (tickmath::IsNoteRestChord(*msg))
+            out.push_back(msg);
+        else if (msg->m_byKind == MSG_BEAM)
+            Entries(*msg, out, depth + 1);
+    }
+}
+
+Sounded SoundOf(CKVMsg& msg)
+{
+    Sounded sounded;
+    sounded.rest = msg.m_byKind == MSG_REST;
+    sounded.grace = tickmath::IsGrace(msg);
+    sounded.x = msg.m_nPosX;
+    sounded.start = msg.m_nStartTime;
+    if (!sounded.grace) {
+        tickmath::PlayFraction(msg, sounded.lengthNum, sounded.lengthDen);
+        const std::int64_t common = std::gcd(sounded.lengthNum, sounded.lengthDen);
+        if (common > 1) {
+            sounded.lengthNum /= common;
+            sounded.lengthDen /= common;
+        }
+    } else {
+        sounded.lengthNum = 0;
+        sounded.lengthDen = 1;
+    }
+    std::vector<CKVMsg*> notes;
+    if (msg.m_byKind == MSG_NOTE)
+        notes.push_back(&msg);
+    else if (msg.m_byKind == MSG_CHORD)
+        for (CKVMsg* member : tickmath::Members(msg))
+            if (member->m_byKind == MSG_NOTE)
+                notes.push_back(member);
+    for (CKVMsg* note : notes)
+        sounded.keys.emplace_back(note->GetMidiKey(), (note->m_wFlag & MSGFLAG_TIE_START) != 0);
+    std::sort(sounded.keys.begin(), sounded.keys.end());
+    return sounded;
+}
+
+std::string KeyName(int key)
+{
+    static const char* const kNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    return std::string(kNames[((key % 12) + 12) % 12]) + std::to_string(key / 12 - 1);
+}
+
+void AddStaff(Music& music, CKVStaff& staff, bool ossia, int index)
+{
+    for (LONG m = 0; m < staff.GetMeasNum(); ++m) {
+        CKVMeas* meas = staff.GetMeas(m);
+        for (int voice = 1; meas && voice <= CKVMeas::VOICES; ++voice) {
+            VoiceLine line = MusicOfVoice(*meas, voice);
+            if (!line.empty())
+                music.emplace(VoiceOf {ossia, index, m, voice}, std::move(line));
+        }
+    }
+}
+
+// Whether `after` is `before` with at most exact doubles left out.
+bool DoublesLeftOut(const VoiceLine& before, const VoiceLine& after)
+{
+    size_t j = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (j < after.size() && before[i] == after[j])
+            ++j;
+        else if (!IsExactDouble(before, i))
+            return false;
+    }
+    return j == after.size();
+}
+
+} // namespace
+
+bool Sounded::SameNotes(const Sounded& other) const
+{
+    if (keys.size() != other.keys.size() || lengthNum != other.lengthNum || lengthDen != other.lengthDen ||
+        grace != other.grace || rest != other.rest)
+        return false;
+    for (size_t k = 0; k < keys.size(); ++k)
+        if (keys[k].first != other.keys[k].first)
+            return false;
+    return true;
+}
+
+VoiceLine MusicOfVoice(CKVMeas& meas, int voice)
+{
+    std::vector<CKVMsg*> entries;
+    Entries(meas, entries, 0);
+    std::vector<CKVMsg*> normal;
+    std::vector<CKVMsg*> graces;
+    for (CKVMsg* msg : entries) {
+        if (msg->m_byVoice != voice)
+            continue;
+        (tickmath::IsGrace(*msg) ? graces : normal).push_back(msg);
+    }
+    std::stable_sort(normal.begin(), normal.end(), [](const CKVMsg* a, const CKVMsg* b) {
+        return a->m_nStartTime != b->m_nStartTime ? a->m_nStartTime < b->m_nStartTime : a->m_nPosX < b->m_nPosX;
+    });
+    std::stable_sort(graces.begin(), graces.end(),
+                     [](const CKVMsg* a, const CKVMsg* b) { return a->m_nPosX < b->m_nPosX; });
+    VoiceLine line;
+    size_t g = 0;
+    for (CKVMsg* msg : normal) {
+        for (; g < graces.size() && graces[g]->m_nPosX <= msg->m_nPosX; ++g) {
+            line.push_back(SoundOf(*graces[g]));
+            line.back().start = msg->m_nStartTime;
+        }
+        line.push_back(SoundOf(*msg));
+    }
+    int end = 0;
+    for (const Sounded& s : line)
+        end = std::max<int>(end, s.start + static_cast<int>((s.lengthNum + s.lengthDen - 1) / s.lengthDen));
+    for (; g < graces.size(); ++g) {
+        line.push_back(SoundOf(*graces[g]));
+        line.back().start = end;
+    }
+    return line;
+}
+
+Music MusicOfStaff(CKVStaff& staff, bool ossia, int index)
+{
+    Music music;
+    AddStaff(music, staff, ossia, index);
+    return music;
+}
+
+Music MusicOf(CKVDoc& doc)
+{
+    Music music;
+    CKVSystem* system = doc.m_arrSystem.GetSize() > 0 ? doc.m_arrSystem.GetAt(0) : nullptr;
+    if (!system)
+        return music;
+    for (bool ossia : {false, true}) {
+        CKVStaffPtrArray* list = ossia ? system->m_pOssiaStaffArray : system->m_pStaffArray;
+        for (int s = 0; list && s < list->GetSize(); ++s)
+            if (CKVStaff* staff = list->GetAt(s))
+                AddStaff(music, *staff, ossia, s);
+    }
+    return music;
+}
+
+std::string Described(const Sounded& sounded)
+{
+    std::string text;
+    if (sounded.grace)
+        text += "grace ";
+    if (sounded.rest) {
+        text += "rest";
+    } else {
+        for (size_t k = 0; k < sounded.keys.size(); ++k)
+            text += (k ? "-" : "") + KeyName(sounded.keys[k].first) + (sounded.keys[k].second ? "~" : "");
+    }
+    if (!sounded.grace) {
+        text += " " + std::to_string(sounded.lengthNum);
+        if (sounded.lengthDen != 1)
+            text += "/" + std::to_string(sounded.lengthDen);
+    }
+    return text + " @" + std::to_string(sounded.start) + " x" + std::to_string(sounded.x);
+}
+
+std::string Described(const VoiceLine& line)
+{
+    std::string text;
+    for (const Sounded& s : line)
+        text += (text.empty() ? "" : ", ") + Described(s);
+    return "[" + text + "]";
+}
+
+std::string Described(const VoiceOf& voice)
+{
+    const auto& [ossia, staff, measure, v] = voice;
+    return std::string(ossia ? "ossia staff " : "staff ") + std::to_string(staff) + " measure " +
+           std::to_string(measure) + " voice " + std::to_string(v);
+}
+
+bool IsExactDouble(const VoiceLine& line, size_t index)
+{
+    const Sounded& double_ = line[index];
+    if (double_.rest || double_.keys.empty())
+        return false;
+    for (size_t i = index; i-- > 0 && line[i].x == double_.x;) {
+        const Sounded& held = line[i];
+        if (held.rest || held.grace != double_.grace || held.lengthNum != double_.lengthNum ||
+            held.lengthDen != double_.lengthDen)
+            continue;
+        const bool all = std::all_of(double_.keys.begin(), double_.keys.end(), [&](const std::pair<int, bool>& key) {
+            return std::any_of(held.keys.begin(), held.keys.end(),
+                               [&](const std::pair<int, bool>& h) { return h.first == key.first; });
+        });
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> MusicChanges(const Music& before, const Music& after, bool doublesMayGo)
+{
+    std::vector<std::string> changes;
+    auto b = before.begin();
+    auto a = after.begin();
+    static const VoiceLine kNone;
+    while (b != before.end() || a != after.end()) {
+        const bool takeBefore = a == after.end() || (b != before.end() && b->first <= a->first);
+        const bool takeAfter = b == before.end() || (a != after.end() && a->first <= b->first);
+        const VoiceOf& voice = takeBefore ? b->first : a->first;
+        const VoiceLine& was = takeBefore ? b->second : kNone;
+        const VoiceLine& is = takeAfter ? a->second : kNone;
+        if (was != is && !(doublesMayGo && DoublesLeftOut(was, is)))
+            changes.push_back(Described(voice) + " was " + Described(was) + ", is " + Described(is));
+        if (takeBefore)
+            ++b;
+        if (takeAfter)
+            ++a;
+    }
+    return changes;
+}
+
+} // namespace kvtest
