@@ -15,6 +15,7 @@
 #include "timing/TieLinks.h"
 
 #include <algorithm>
+#include <climits>
 #include <set>
 #include <vector>
 
@@ -195,6 +196,200 @@ private:
     int m_drop;
 };
 
+// The normal (not grace) notes, rests and chords an entry of a voice holds:
+// the entry itself, or the members of a beam group.
+std::vector<CKVMsg*> NormalSymbols(CKVMsg& entry)
+{
+    std::vector<CKVMsg*> symbols;
+    for (CKVMsg* msg : entry.m_byKind == MSG_BEAM ? tickmath::Members(entry) : std::vector<CKVMsg*> {&entry})
+        if (tickmath::IsNoteRestChord(*msg) && !IsGrace(*msg))
+            symbols.push_back(msg);
+    return symbols;
+}
+
+// The grace notes and chords an entry holds: a grace note, or the members
+// of a group of them.
+std::vector<CKVMsg*> GraceSymbols(CKVMsg& entry)
+{
+    std::vector<CKVMsg*> symbols;
+    for (CKVMsg* msg : entry.m_byKind == MSG_BEAM ? tickmath::Members(entry) : std::vector<CKVMsg*> {&entry})
+        if (IsGrace(*msg))
+            symbols.push_back(msg);
+    return symbols;
+}
+
+// The leftmost and rightmost places an entry's symbols stand at.
+std::pair<short, short> PlacesOf(CKVMsg& entry)
+{
+    short low = entry.m_nPosX;
+    short high = entry.m_nPosX;
+    if (entry.m_byKind == MSG_BEAM) {
+        for (CKVMsg* member : tickmath::Members(entry)) {
+            low = std::min(low, member->m_nPosX);
+            high = std::max(high, member->m_nPosX);
+        }
+    }
+    return {low, high};
+}
+
+// A voice of the target as the paste meets it: what stands before the
+// caret stays; what stands from it on comes after the pasted music, and so
+// do the grace notes before the caret that lead into it, which would
+// otherwise lead into the pasted music.
+struct VoiceAtCaret {
+    std::vector<CKVMsg*> stays;
+    std::vector<CKVMsg*> moves;
+
+    VoiceAtCaret(CKVMeas& meas, BYTE voice, short fromX)
+    {
+        std::vector<CKVMsg*> entries;
+        short lastStill = SHRT_MIN;
+        for (CKVMsg* msg : tickmath::LiveChildren(meas)) {
+            if (msg->m_byVoice != voice || !tickmath::IsVoiceEntry(*msg))
+                continue;
+            entries.push_back(msg);
+            if (msg->m_nPosX < fromX)
+                for (CKVMsg* symbol : NormalSymbols(*msg))
+                    lastStill = std::max(lastStill, symbol->m_nPosX);
+        }
+        for (CKVMsg* msg : entries) {
+            const bool leadsOn = tickmath::IsGraceSymbol(*msg) && msg->m_nPosX > lastStill;
+            (msg->m_nPosX >= fromX || leadsOn ? moves : stays).push_back(msg);
+        }
+    }
+
+    // The leftmost place of what moves; SHRT_MAX when nothing does.
+    short FirstMoved() const
+    {
+        short first = SHRT_MAX;
+        for (CKVMsg* msg : moves)
+            first = std::min(first, PlacesOf(*msg).first);
+        return first;
+    }
+};
+
+// Where the pasted music of one voice stands once at the caret: its last
+// place, and the place where the time of its symbols ends.
+struct PastedSpan {
+    short last = SHRT_MIN;
+    short end = SHRT_MIN;
+    int width = 0;
+    int ticks = 0;
+
+    bool Empty() const { return last == SHRT_MIN; }
+
+    void AddNormal(CKVMsg& symbol, int length)
+    {
+        const int play = PlayTicks(symbol);
+        const int share = MulDiv(play, CKVMeas::SCALE, length);
+        last = std::max(last, symbol.m_nPosX);
+        end = std::max<short>(end, static_cast<short>(symbol.m_nPosX + std::max(share, 1)));
+        ticks += play;
+    }
+
+    void AddGrace(short place)
+    {
+        last = std::max(last, place);
+        end = std::max<short>(end, static_cast<short>(place + 1));
+    }
+};
+
+// With overwrite, the old music of the voice within the time the pasted
+// music covers from the caret goes, together with the grace notes that
+// lead into it; its ties and slurs leave their other notes first.
+void TakeCovered(CKVMeas& meas, const VoiceAtCaret& voice, int covered)
+{
+    std::vector<CKVMsg*> normal;
+    std::vector<CKVMsg*> graces;
+    for (CKVMsg* entry : voice.moves) {
+        for (CKVMsg* symbol : NormalSymbols(*entry))
+            normal.push_back(symbol);
+        for (CKVMsg* symbol : GraceSymbols(*entry))
+            graces.push_back(symbol);
+    }
+    std::stable_sort(normal.begin(), normal.end(),
+                     [](const CKVMsg* a, const CKVMsg* b) { return a->m_nPosX < b->m_nPosX; });
+    std::set<CKVMsg*> taken;
+    int ticks = 0;
+    for (CKVMsg* symbol : normal) {
+        if (ticks >= covered)
+            break;
+        taken.insert(symbol);
+        ticks += PlayTicks(*symbol);
+    }
+    std::vector<CKVMsg*> going;
+    for (CKVMsg* grace : graces) {
+        const auto led = std::find_if(normal.begin(), normal.end(),
+                                      [&](const CKVMsg* symbol) { return symbol->m_nPosX >= grace->m_nPosX; });
+        if (led != normal.end() && taken.count(*led))
+            going.push_back(grace);
+    }
+    for (CKVMsg* symbol : normal)
+        if (taken.count(symbol))
+            going.push_back(symbol);
+    CKVDoc* doc = DocOf(meas);
+    for (CKVMsg* msg : going) {
+        if (doc)
+            doc->TieSlurMsgDelProc(msg);
+        meas.DeleteMsg(msg, kUnlinkAndFree);
+    }
+}
+
+// Moves what stands from the caret on past the pasted music: by the
+// pasted music's length in time, as an evenly spaced paste needs, or
+// further where the pasted music stands wider than its time.
+void MakeRoom(CKVMeas& meas, BYTE voice, const VoiceAtCaret& at, const PastedSpan& pasted, int overwrite)
+{
+    const short first = at.FirstMoved();
+    if (at.moves.empty() || pasted.Empty())
+        return;
+    int push = overwrite ? 0 : pasted.width;
+    if (first + push <= pasted.last)
+        push = pasted.end - first;
+    if (push == 0)
+        return;
+    for (CKVMsg* msg : at.moves)
+        msg->OffsetX(static_cast<short>(push));
+    // A grace note starts where it stands, and a voice that takes none of
+    // the pasted music (overwrite refuses what would run past the measure)
+    // is timed again only here.
+    meas.UpdateStartTime(voice, 0, 0, kPerformedStartStays);
+}
+
+// The ids of a pasted copy and of the symbols it holds.
+void EntryIdsOf(CKVMsg& copy, std::set<DWORD>& ids)
+{
+    ids.insert(copy.m_dwMsgId);
+    if (copy.m_byKind == MSG_BEAM || copy.m_byKind == MSG_CHORD)
+        for (CKVMsg* member : tickmath::Members(copy))
+            EntryIdsOf(*member, ids);
+}
+
+// Where the paste ends: at the time the voice's music takes, unless the
+// pasted music stands wider than its time, when it ends where the time of
+// its last symbol does. A paste there then comes after it.
+short PasteEnd(CKVMeas& meas, BYTE voice, const std::set<DWORD>& pasted)
+{
+    const short byTime = static_cast<short>(MulDiv(CKVMeas::SCALE, meas.GetCurWholeCount(voice, -1), meas.m_nLength));
+    short last = SHRT_MIN;
+    short end = SHRT_MIN;
+    std::vector<CKVMsg*> symbols;
+    for (CKVMsg* msg : tickmath::LiveChildren(meas)) {
+        if (!tickmath::IsVoiceEntry(*msg))
+            continue;
+        for (CKVMsg* symbol : msg->m_byKind == MSG_BEAM ? tickmath::Members(*msg) : std::vector<CKVMsg*> {msg}) {
+            if (!pasted.count(symbol->m_dwMsgId))
+                continue;
+            const int share = IsGrace(*symbol) ? 0 : MulDiv(PlayTicks(*symbol), CKVMeas::SCALE, meas.m_nLength);
+            last = std::max(last, symbol->m_nPosX);
+            end = std::max<short>(end, static_cast<short>(symbol->m_nPosX + share));
+        }
+    }
+    if (last == SHRT_MIN || byTime - nCurStaffSpace > last)
+        return byTime;
+    return std::max<short>({byTime, end, static_cast<short>(last + nCurStaffSpace + 1)});
+}
+
 void ReparentRhythmic(CKVMeas& meas)
 {
     for (CKVMsg* msg : tickmath::LiveChildren(meas)) {
@@ -233,17 +428,34 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
     source->m_nRealWidth = m_nRealWidth;
     source->m_nHeaderWidth = m_nHeaderWidth;
 
-    // Each voice's share of the measure that the pasted music takes.
-    int width[kVoices] = {};
+    // Where each voice's pasted music stands at the caret, and its length
+    // in time as a share of the measure.
+    PastedSpan spans[kVoices];
     for (CKVMsg* msg : tickmath::LiveChildren(*source)) {
-        if (!IsRhythmic(*msg) || IsGrace(*msg) || msg->m_byVoice < 1 || msg->m_byVoice > kVoices)
+        if (msg->m_byVoice < 1 || msg->m_byVoice > kVoices || (voice != 0 && msg->m_byVoice != voice))
             continue;
-        msg->OffsetX(x);
-        width[msg->m_byVoice - 1] += MulDiv(PlayTicks(*msg), SCALE, m_nLength);
+        PastedSpan& span = spans[msg->m_byVoice - 1];
+        if (IsRhythmic(*msg) && !IsGrace(*msg)) {
+            msg->OffsetX(x);
+            span.width += MulDiv(PlayTicks(*msg), SCALE, m_nLength);
+            for (CKVMsg* symbol : NormalSymbols(*msg))
+                span.AddNormal(*symbol, m_nLength);
+        } else if (tickmath::IsGraceSymbol(*msg)) {
+            for (CKVMsg* symbol : GraceSymbols(*msg))
+                span.AddGrace(static_cast<short>(symbol->m_nPosX + x));
+        }
     }
+    // What stands from the caret on comes after the pasted music; with
+    // overwrite, the old music within the time the pasted music covers
+    // goes first.
+    const short fromX = static_cast<short>(x - nCurStaffSpace);
     for (int v = 1; v <= kVoices; ++v) {
-        if (voice == 0 || v == voice)
-            OffsetX(static_cast<BYTE>(v), static_cast<short>(x - nCurStaffSpace), static_cast<short>(width[v - 1]));
+        if (voice != 0 && v != voice)
+            continue;
+        const BYTE at = static_cast<BYTE>(v);
+        if (overwrite && spans[v - 1].ticks > 0)
+            TakeCovered(*this, VoiceAtCaret(*this, at, fromX), spans[v - 1].ticks);
+        MakeRoom(*this, at, VoiceAtCaret(*this, at, fromX), spans[v - 1], overwrite);
     }
 
     const int shift = (sourceStaff ? static_cast<short>(sourceStaff->m_wStaffWord) : 0) -
@@ -251,6 +463,9 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
     CKVMsg* first = nullptr;
     std::vector<CKVMsg*> inserted;
     std::set<DWORD> pasted;
+    // Every pasted note, rest, chord and grace note, for where the paste
+    // ends.
+    std::set<DWORD> placed;
     std::vector<CKVMeas*> respell;
     bool voices[kVoices] = {};
     for (CKVMsg* msg : tickmath::LiveChildren(*source)) {
@@ -267,6 +482,7 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
             first = copy;
         inserted.push_back(copy);
         NoteIdsOf(*copy, pasted);
+        EntryIdsOf(*copy, placed);
         if (copy->m_byVoice >= 1 && copy->m_byVoice <= kVoices)
             voices[copy->m_byVoice - 1] = true;
         // A cross-staff copy keeps its flag and is listed where it is drawn.
@@ -310,8 +526,10 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
         NoteIdsOf(*copy, pasted);
         // A grace note's start comes from its place, which is new; its
         // voice may take no other pasted symbol to be timed again with.
-        if (IsRhythmic(*copy) && IsGrace(*copy))
+        if (IsRhythmic(*copy) && IsGrace(*copy)) {
             copy->SetStartTimeByXPos();
+            EntryIdsOf(*copy, placed);
+        }
     }
     ReparentRhythmic(*this);
     if (overwrite) {
@@ -335,8 +553,7 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
 
     if (targetStaff)
         nPasteEndMeas = targetStaff->GetMeasIndex(this);
-    const BYTE endVoice = voice == 0 ? 1 : voice;
-    nPasteEndPos = static_cast<short>(MulDiv(SCALE, GetCurWholeCount(endVoice, -1), m_nLength));
+    nPasteEndPos = PasteEnd(*this, voice == 0 ? 1 : voice, placed);
     return nullptr;
 }
 
@@ -369,8 +586,11 @@ CKVMsg* CKVMeas::InsertMsgByLeftShift(short&, CKVMsg* msg, int fit)
     if (!msg || IsRestCompMeas(nullptr) != 0)
         return nullptr;
     if (fit) {
-        // The time its voice already takes before the symbol's place.
-        const int before = GetCurWholeCount(msg->m_byVoice, static_cast<short>(msg->m_nPosX - 1));
+        // The time its voice already takes before the symbol's place; none
+        // before the measure's start (a limit below 0 would take the whole
+        // voice).
+        const int before =
+            msg->m_nPosX > 0 ? GetCurWholeCount(msg->m_byVoice, static_cast<short>(msg->m_nPosX - 1)) : 0;
         if (before + PlayTicks(*msg) > m_nLength)
             return nullptr;
     }

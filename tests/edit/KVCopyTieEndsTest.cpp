@@ -83,10 +83,11 @@ protected:
     }
 };
 
-// Half a measure dropped with overwrite at the start of a full one pushes
-// its last note out, which is tied into the measure after. That tie goes
-// from both notes; the tie from the measure before, whose note stays, is
-// kept. One undo brings everything back.
+// Half a measure dropped with overwrite at the start of a full one takes
+// the two notes its time covers. The first of them is tied from the
+// measure before: that tie goes from both notes. The last note of the
+// measure, tied into the measure after, stays with its tie. One undo brings
+// everything back.
 TEST_F(CopyTieEndsTest, AnOverwritingDropUntiesTheNotesItDeletes)
 {
     Quarters(0, {192});
@@ -94,8 +95,8 @@ TEST_F(CopyTieEndsTest, AnOverwritingDropUntiesTheNotesItDeletes)
     Quarters(2, {0});
     score->Tie(At(0, 0, 192), At(0, 1, 0));
     score->Tie(At(0, 1, 192), At(0, 2, 0));
-    for (short x : {0, 64})
-        Note(Meas(1, 4), {.x = x, .y = 4});
+    Note(Meas(1, 4), {.x = 0, .y = 4});
+    Note(Meas(1, 4), {.x = 64, .y = 7});
     Meas(1, 4)->UpdateStartTime(1, 0, 0, 0);
 
     kvtest::ExpectRoundTrip(Doc(), [&] {
@@ -105,14 +106,15 @@ TEST_F(CopyTieEndsTest, AnOverwritingDropUntiesTheNotesItDeletes)
         ASSERT_EQ(Doc().SelRectMouseDrop(0, 1, 0), 1);
     });
     const std::vector<CKVMsg*> notes = Timed(Meas(0, 1));
-    // The first pasted quarter fits before the notes it pushes on; the
-    // last of those no longer fits and goes.
+    // The dropped quarters, in their order, then the old third and fourth.
     ASSERT_EQ(notes.size(), 4u);
     EXPECT_EQ(notes[0]->GetMidiKey(), 63);
-    ExpectTied(At(0, 0, 192), notes[1]);
+    EXPECT_EQ(notes[1]->GetMidiKey(), 62);
+    ExpectUntied(At(0, 0, 192));
+    ExpectUntied(notes[0]);
+    ExpectUntied(notes[1]);
     ExpectUntied(notes[2]);
-    ExpectUntied(notes[3]);
-    ExpectUntied(At(0, 2, 0));
+    ExpectTied(notes[3], At(0, 2, 0));
 
     Doc().MultiUndoStart();
     ExpectTied(At(0, 0, 192), At(0, 1, 0));

@@ -5,11 +5,15 @@
 #include "support/CanonicalDump.h"
 #include "support/ClipboardSupport.h"
 #include "support/UndoSupport.h"
+#include "support/VoiceMusic.h"
 
 #include "AllocHook.h"
 #include "edit/PasteState.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
 
 namespace {
 
@@ -250,6 +254,368 @@ TEST_F(PasteTest, MeasureHelpers)
     rest->m_wObjWord = 2;
     EXPECT_EQ(Meas(0, 3)->InsertNewMsg(model), nullptr);
     EXPECT_EQ(Meas(0, 3)->InsertMsgByLeftShift(model.m_nPosX, added, 0), nullptr);
+}
+
+// Heights of C4 to E5 on the treble staves of the paged score.
+constexpr short kScale[] = {5, 2, 0, -4, -7, -10, -13, -16, -19, -22};
+constexpr short kC4 = kScale[0];
+constexpr short kD4 = kScale[1];
+constexpr short kE4 = kScale[2];
+constexpr short kF4 = kScale[3];
+constexpr short kG4 = kScale[4];
+constexpr short kA4 = kScale[5];
+constexpr short kB4 = kScale[6];
+constexpr short kC5 = kScale[7];
+constexpr short kD5 = kScale[8];
+constexpr short kE5 = kScale[9];
+
+// How a user brings music from one place to another.
+enum class Carried { kPasted, kDragCopied, kDragMoved };
+
+class PasteOrderTest : public kvtest::ClipboardTest {
+protected:
+    // A fresh score for each row.
+    void Fresh()
+    {
+        score = std::make_unique<kvtest::ScoreBuilder>(Shape());
+        kvtest::StartUndoRecording(Doc());
+        Doc().JumpToPage(0);
+    }
+
+    CKVMsg* Eighth(CKVObject* m, short x, short y, BYTE voice = 1)
+    {
+        return score->Note(m, {.x = x, .y = y, .code = DUR_EIGHTH, .voice = voice});
+    }
+    CKVMsg* Quarter(CKVObject* m, short x, short y, BYTE voice = 1)
+    {
+        return score->Note(m, {.x = x, .y = y, .voice = voice});
+    }
+
+    // Deletes a note as a user does: a rectangle around it, then delete.
+    void DeleteNote(CKVMsg* note)
+    {
+        Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
+        Doc().UpdateMeasXY(-1);
+        SelectRect(Around(HitOf(note)));
+        Doc().ResetBackup();
+        ASSERT_NE(Doc().DeleteMsgOnSelRect(note->m_byVoice), 0);
+        Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
+    }
+
+    // Measures [first, last] of staff 0 brought to the caret at `caret` of
+    // measure `target`, as the row's user does; the drop with `overwrite`.
+    void Carry(Carried how, int first, int last, int target, short caret, int overwrite = 0)
+    {
+        Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
+        // More than one measure goes by the staff of their block (three
+        // measures a block); empty measures after the music go along empty.
+        if (last > first)
+            SelectBlockStaff(0, first / 3);
+        else
+            SelectMeas(0, first);
+        if (how == Carried::kPasted) {
+            ImageBuffer image;
+            ASSERT_GT(Copy(image), 8u);
+            CursorAt(0, target);
+            Doc().m_nCaretPos = caret;
+            ASSERT_EQ(Paste(image), 1);
+            return;
+        }
+        Doc().ResetBackup();
+        ASSERT_EQ(Doc().SelRectMouseDrag(0, how == Carried::kDragMoved ? 1 : 0), 1);
+        CursorAt(0, target);
+        Doc().m_nCaretPos = caret;
+        ASSERT_EQ(Doc().SelRectMouseDrop(0, overwrite, 0), 1);
+    }
+
+    // A voice of a measure as its notes sound, in order: "C4~ C4-E4-G4 rest
+    // grace:E5", a tie on marked "~".
+    std::string Heard(int meas, BYTE voice = 1)
+    {
+        std::string text;
+        for (const kvtest::Sounded& s : kvtest::MusicOfVoice(*Meas(0, meas), voice)) {
+            std::string one = s.grace ? "grace:" : "";
+            if (s.rest)
+                one += "rest";
+            for (size_t k = 0; k < s.keys.size(); ++k)
+                one += (k ? "-" : "") + kvtest::KeyName(s.keys[k].first) + (s.keys[k].second ? "~" : "");
+            text += (text.empty() ? "" : " ") + one;
+        }
+        return text;
+    }
+
+    // Two symbols of a voice at one place, but for the notes of a chord.
+    std::vector<short> SharedPlaces(int meas, BYTE voice = 1)
+    {
+        std::set<short> seen;
+        std::vector<short> shared;
+        for (const kvtest::Sounded& s : kvtest::MusicOfVoice(*Meas(0, meas), voice))
+            if (!seen.insert(s.x).second)
+                shared.push_back(s.x);
+        return shared;
+    }
+};
+
+// A paste or a drop at the caret puts the pasted music between the old
+// music before the caret and the old music from it on, each in its order,
+// whatever spacing the source has: an evenly spaced source of full measures
+// is not the only one. Before, the old music made room only for the pasted
+// music's length in time, so a pasted symbol standing further right than
+// its time landed on or past the old music.
+TEST_F(PasteOrderTest, PastedMusicStandsBetweenTheOldMusicAroundTheCaret)
+{
+    // What a target measure's voice must sound: the measure's offset from
+    // the target, the voice, its notes.
+    using Sounds = std::tuple<int, BYTE, std::string>;
+    struct Row {
+        std::string name;
+        // Fills the source measures from measure 0 of staff 0 and the
+        // target; gives the source's last measure.
+        std::function<int()> fill;
+        int target;
+        short caret;
+        std::vector<Sounds> heard;
+    };
+    // Eighths C4, D4 and a chord C4-E4-G4, D4 deleted: the chord keeps its
+    // place but starts an eighth earlier.
+    const auto deletedBeforeAChord = [&] {
+        CKVMeas* m = Meas(0, 0);
+        Eighth(m, 0, kC4);
+        CKVMsg* d = Eighth(m, 32, kD4);
+        score->Chord(m, {.x = 64, .code = DUR_EIGHTH}, {kC4, kE4, kG4});
+        score->Settle();
+        DeleteNote(d);
+    };
+    std::vector<Row> rows {
+        {"eighths C4 D4 and a chord, D4 deleted",
+         [&] {
+             Eighth(Meas(0, 2), 0, kC4);
+             deletedBeforeAChord();
+             return 0;
+         },
+         2, 0, {{0, 1, "C4 C4-E4-G4 C4"}}},
+        {"the same at the caret in the middle of a measure",
+         [&] {
+             for (short i = 0; i < 4; ++i)
+                 Quarter(Meas(0, 2), static_cast<short>(64 * i), kScale[4 + i]);
+             deletedBeforeAChord();
+             return 0;
+         },
+         2, 128, {{0, 1, "G4 A4 C4 C4-E4-G4 B4 C5"}}},
+        {"quarters entered at x 0, 100 and 200",
+         [&] {
+             Quarter(Meas(0, 0), 0, kC4);
+             Quarter(Meas(0, 0), 100, kD4);
+             Quarter(Meas(0, 0), 200, kE4);
+             Quarter(Meas(0, 2), 0, kF4);
+             score->Settle();
+             return 0;
+         },
+         2, 0, {{0, 1, "C4 D4 E4 F4"}}},
+        {"sixteenths spaced wider than their time",
+         [&] {
+             for (short i = 0; i < 4; ++i)
+                 score->Note(Meas(0, 0), {.x = static_cast<short>(24 * i), .y = kScale[i],
+                                          .code = DUR_16TH});
+             Quarter(Meas(0, 2), 0, kG4);
+             score->Settle();
+             return 0;
+         },
+         2, 0, {{0, 1, "C4 D4 E4 F4 G4"}}},
+        {"a half shortened to an eighth before a quarter",
+         [&] {
+             Eighth(Meas(0, 0), 0, kC4);
+             Quarter(Meas(0, 0), 128, kD4);
+             Quarter(Meas(0, 2), 0, kE4);
+             score->Settle();
+             return 0;
+         },
+         2, 0, {{0, 1, "C4 D4 E4"}}},
+        {"a rest after the deleted note",
+         [&] {
+             CKVMeas* m = Meas(0, 0);
+             Eighth(m, 0, kC4);
+             CKVMsg* d = Eighth(m, 32, kD4);
+             kvtest::ScoreBuilder::Rest(m, {.x = 64, .code = DUR_EIGHTH});
+             Eighth(m, 96, kE4);
+             Eighth(Meas(0, 2), 0, kF4);
+             score->Settle();
+             DeleteNote(d);
+             return 0;
+         },
+         2, 0, {{0, 1, "C4 rest E4 F4"}}},
+        {"a grace note after the deleted note",
+         [&] {
+             CKVMeas* m = Meas(0, 0);
+             Eighth(m, 0, kC4);
+             CKVMsg* d = Eighth(m, 32, kD4);
+             score->Grace(m, {.x = 56, .y = kG4, .code = DUR_EIGHTH});
+             Eighth(m, 64, kE4);
+             Eighth(Meas(0, 2), 0, kF4);
+             score->Settle();
+             DeleteNote(d);
+             return 0;
+         },
+         2, 0, {{0, 1, "C4 grace:G4 E4 F4"}}},
+        {"two voices, a note deleted from the upper one",
+         [&] {
+             CKVMeas* m = Meas(0, 0);
+             Eighth(m, 0, kC5);
+             CKVMsg* d = Eighth(m, 32, kD5);
+             Eighth(m, 64, kE5);
+             score->Note(m, {.x = 0, .y = kC4, .code = DUR_HALF, .voice = 2});
+             Eighth(Meas(0, 2), 0, kA4);
+             Quarter(Meas(0, 2), 0, kD4, 2);
+             score->Settle();
+             DeleteNote(d);
+             return 0;
+         },
+         2, 0, {{0, 1, "C5 E5 A4"}, {0, 2, "C4 D4"}}},
+        {"two measures with a tie across the bar line",
+         [&] {
+             Quarter(Meas(0, 0), 0, kC4);
+             Quarter(Meas(0, 0), 150, kE4);
+             CKVMsg* f = Quarter(Meas(0, 0), 200, kF4);
+             score->Tie(f, Quarter(Meas(0, 1), 0, kF4));
+             Quarter(Meas(0, 1), 64, kG4);
+             Quarter(Meas(0, 3), 0, kD5);
+             Quarter(Meas(0, 4), 0, kB4);
+             score->Settle();
+             return 1;
+         },
+         3, 0, {{0, 1, "C4 E4 F4~ D5"}, {1, 1, "F4 G4 B4"}}},
+        {"a pasted rest that lands on an old B4",
+         [&] {
+             CKVMeas* m = Meas(0, 0);
+             Eighth(m, 0, kC4);
+             CKVMsg* d = Eighth(m, 32, kD4);
+             kvtest::ScoreBuilder::Rest(m, {.x = 64, .code = DUR_EIGHTH});
+             Eighth(Meas(0, 2), 0, kB4);
+             score->Settle();
+             DeleteNote(d);
+             return 0;
+         },
+         2, 0, {{0, 1, "C4 rest B4"}}},
+    };
+    for (const Row& row : rows) {
+        for (const Carried how : {Carried::kPasted, Carried::kDragCopied, Carried::kDragMoved}) {
+            SCOPED_TRACE(row.name + (how == Carried::kPasted       ? ", pasted"
+                                     : how == Carried::kDragCopied ? ", dropped as a copy"
+                                                                   : ", dropped as a move"));
+            Fresh();
+            const int last = row.fill();
+            Carry(how, 0, last, row.target, row.caret);
+            for (const auto& [offset, voice, heard] : row.heard) {
+                const int meas = row.target + offset;
+                EXPECT_EQ(Heard(meas, voice), heard) << "measure " << meas << " voice " << int(voice);
+                EXPECT_TRUE(SharedPlaces(meas, voice).empty()) << "measure " << meas << " voice " << int(voice);
+            }
+        }
+    }
+}
+
+// Where a drop ends, a second paste goes after it: two eighths, the second
+// spaced wider than its time, dropped into an empty measure and pasted
+// again where the caret was left.
+TEST_F(PasteOrderTest, ASecondPasteGoesWhereTheFirstEnded)
+{
+    for (const Carried how : {Carried::kDragCopied, Carried::kDragMoved}) {
+        SCOPED_TRACE(how == Carried::kDragCopied ? "dropped as a copy" : "dropped as a move");
+        Fresh();
+        Eighth(Meas(0, 0), 0, kC4);
+        Eighth(Meas(0, 0), 64, kE4);
+        score->Settle();
+        SelectMeas(0, 0);
+        ImageBuffer image;
+        ASSERT_GT(Copy(image), 8u);
+        Carry(how, 0, 0, 2, 0);
+        EXPECT_EQ(nPasteEndMeas, 2);
+        EXPECT_GT(Doc().m_nCaretPos, 64);
+        ASSERT_EQ(Paste(image), 1);
+        EXPECT_EQ(Heard(2), "C4 E4 C4 E4");
+        EXPECT_TRUE(SharedPlaces(2).empty());
+    }
+}
+
+// A drop with overwrite puts the pasted music in its order from the caret
+// and takes only the old music within the time it covers, with the grace
+// notes that lead into it. Before, the first pasted note at x 0 was refused
+// (the time before x - 1 read as the whole voice), the old music was pushed
+// on and cut at the bar line, which lost pasted notes and kept old ones, and
+// the grace notes of what went stayed behind.
+TEST_F(PasteOrderTest, AnOverwritingDropTakesOnlyWhatItsMusicCovers)
+{
+    const auto gabc = [&](int meas) {
+        for (short i = 0; i < 4; ++i)
+            Quarter(Meas(0, meas), static_cast<short>(64 * i), kScale[4 + i]);
+    };
+    struct Row {
+        std::string name;
+        std::function<void()> fill;
+        int first;
+        int last;
+        int target;
+        short caret;
+        std::vector<std::string> heard;
+    };
+    std::vector<Row> rows {
+        {"four quarters onto a whole rest at x 0",
+         [&] {
+             gabc(0);
+             kvtest::ScoreBuilder::Rest(Meas(0, 2), {.x = 0, .code = DUR_WHOLE});
+         },
+         0, 0, 2, 0, {"G4 A4 B4 C5"}},
+        {"four quarters over themselves at x 0", [&] { gabc(0); }, 0, 0, 0, 0, {"G4 A4 B4 C5"}},
+        {"two measures of quarters over two others at x 0",
+         [&] {
+             gabc(0);
+             gabc(1);
+             for (int m : {3, 4})
+                 for (short i = 0; i < 4; ++i)
+                     Quarter(Meas(0, m), static_cast<short>(64 * i), kC4);
+         },
+         0, 1, 3, 0, {"G4 A4 B4 C5", "G4 A4 B4 C5"}},
+        {"a quarter and one spaced wider than its time over eighths from x 128",
+         [&] {
+             Quarter(Meas(0, 0), 0, kC4);
+             Quarter(Meas(0, 0), 192, kF4);
+             for (short i = 0; i < 8; ++i)
+                 Eighth(Meas(0, 2), static_cast<short>(32 * i), kScale[i]);
+         },
+         0, 0, 2, 128, {"C4 D4 E4 F4 C4 F4"}},
+        {"two quarters over the second half, a grace note before the last old one",
+         [&] {
+             Quarter(Meas(0, 0), 0, kD5);
+             Quarter(Meas(0, 0), 64, kE5);
+             for (short i = 0; i < 4; ++i)
+                 Quarter(Meas(0, 2), static_cast<short>(64 * i), kScale[2 + i]);
+             score->Grace(Meas(0, 2), {.x = 176, .y = kE5, .code = DUR_EIGHTH});
+         },
+         0, 0, 2, 128, {"E4 F4 D5 E5"}},
+        {"half a measure over a full one at x 0",
+         [&] {
+             Quarter(Meas(0, 0), 0, kD5);
+             Quarter(Meas(0, 0), 64, kE5);
+             gabc(2);
+         },
+         0, 0, 2, 0, {"D5 E5 B4 C5"}},
+    };
+    for (const Row& row : rows) {
+        for (const Carried how : {Carried::kDragCopied, Carried::kDragMoved}) {
+            SCOPED_TRACE(row.name + (how == Carried::kDragCopied ? ", dropped as a copy" : ", dropped as a move"));
+            Fresh();
+            row.fill();
+            score->Settle();
+            // A move over itself takes its music away before the drop.
+            if (how == Carried::kDragMoved && row.target == row.first)
+                continue;
+            Carry(how, row.first, row.last, row.target, row.caret, 1);
+            for (size_t j = 0; j < row.heard.size(); ++j) {
+                EXPECT_EQ(Heard(row.target + static_cast<int>(j)), row.heard[j]);
+                EXPECT_TRUE(SharedPlaces(row.target + static_cast<int>(j)).empty());
+            }
+        }
+    }
 }
 
 } // namespace

@@ -280,9 +280,11 @@ TEST_F(TieSlurHalvesTest, ADropThatOverwritesKeepsOnlyTheTieFlagsOfTiesPastedWit
             Doc().m_nCaretPos = caret;
             ASSERT_EQ(Doc().SelRectMouseDrop(1, 1, 0), 1);
             EXPECT_EQ(LooseTieEnds(Doc()), std::vector<std::string> {});
-            // Measure 2 holds its own note at that height, no longer tied, and
-            // the copy of the tie's end, still tied only at caret 0: further
-            // right the start did not fit measure 1.
+            // At caret 0 the drop covers measure 2 whole: the copy of the
+            // tie's end takes the place of its own note and stays tied.
+            // Further right the tie's start did not fit measure 1, and
+            // measure 2 keeps its own note, no longer tied, beside the
+            // untied copy.
             std::set<CKVMsg*> notes;
             CollectNotes(*Meas(1, 2), notes, 0);
             std::vector<WORD> flags;
@@ -291,7 +293,8 @@ TEST_F(TieSlurHalvesTest, ADropThatOverwritesKeepsOnlyTheTieFlagsOfTiesPastedWit
                     flags.push_back(note->m_wFlag & (MSGFLAG_TIE_START | MSGFLAG_TIE_END));
             }
             std::sort(flags.begin(), flags.end());
-            const std::vector<WORD> expected {0, static_cast<WORD>(caret == 0 ? MSGFLAG_TIE_END : 0)};
+            const std::vector<WORD> expected =
+                caret == 0 ? std::vector<WORD> {MSGFLAG_TIE_END} : std::vector<WORD> {0, 0};
             EXPECT_EQ(flags, expected);
         }
     }

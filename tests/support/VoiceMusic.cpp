@@ -63,12 +63,6 @@ Sounded SoundOf(CKVMsg& msg)
     return sounded;
 }
 
-std::string KeyName(int key)
-{
-    static const char* const kNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    return std::string(kNames[((key % 12) + 12) % 12]) + std::to_string(key / 12 - 1);
-}
-
 void AddStaff(Music& music, CKVStaff& staff, bool ossia, int index)
 {
     for (LONG m = 0; m < staff.GetMeasNum(); ++m) {
@@ -95,6 +89,12 @@ bool DoublesLeftOut(const VoiceLine& before, const VoiceLine& after)
 }
 
 } // namespace
+
+std::string KeyName(int key)
+{
+    static const char* const kNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    return std::string(kNames[((key % 12) + 12) % 12]) + std::to_string(key / 12 - 1);
+}
 
 bool Sounded::SameNotes(const Sounded& other) const
 {

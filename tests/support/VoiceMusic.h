@@ -68,6 +68,9 @@ Music MusicOf(CKVDoc& doc);
 // Every voice that holds a note or rest of the measures of one staff.
 Music MusicOfStaff(CKVStaff& staff, bool ossia, int index);
 
+// A MIDI key's name: "C4", "F#5".
+std::string KeyName(int key);
+
 // "C4~ E4 q" and the like: a symbol, or a voice's line, for reports.
 std::string Described(const Sounded& sounded);
 std::string Described(const VoiceLine& line);
