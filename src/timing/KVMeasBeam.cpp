@@ -774,6 +774,18 @@ void CKVMeas::AutoBindGraceNoteByBeam(BYTE voice)
         BindGroupGraceNoteByBeam(voice, first, last, kStemDefault);
 }
 
+namespace {
+
+// Whether a note sounds with the notes of a chord: the same value, dots,
+// tuplet and grace flag.
+bool SoundsWith(const CKVMsg& chord, const CKVMsg& note)
+{
+    return tickmath::DurationCode(chord) == tickmath::DurationCode(note) && chord.m_byDots == note.m_byDots &&
+           chord.m_wObjWord == note.m_wObjWord && tickmath::IsGrace(chord) == tickmath::IsGrace(note);
+}
+
+} // namespace
+
 void CKVMeas::AutoBindByChord(BYTE voice)
 {
     if (!m_pSystem)
@@ -818,6 +830,13 @@ void CKVMeas::AutoBindByChord(BYTE voice)
             continue;
         }
         if (chord && msg->m_nPosX == chordX) {
+            // A note that does not sound with the chord (another length, or
+            // a grace note beside main notes) stays a note of its own: the
+            // chord would give it the chord's length.
+            if (!SoundsWith(*chord, *msg)) {
+                ++i;
+                continue;
+            }
             const short joined = chord->AddMsgToChord(msg);
             if (joined >= 0) {
                 Unlink(*this, msg);

@@ -618,4 +618,49 @@ TEST_F(PasteOrderTest, AnOverwritingDropTakesOnlyWhatItsMusicCovers)
     }
 }
 
+// A copy joins the notes of a voice that stand at one place into a chord,
+// but only those that sound together: a note of another length, or a grace
+// note beside a main note, would take the chord's length and flags, so it
+// stays a note of its own. Before, the copy of a grace C4 and a G4 quarter
+// at one place was a grace chord, and the copy of a quarter and an eighth
+// two quarters.
+TEST_F(PasteOrderTest, ACopyJoinsIntoAChordOnlyNotesThatSoundTogether)
+{
+    struct Row {
+        std::string name;
+        std::function<void(CKVMeas*)> fill;
+        std::string heard;
+    };
+    std::vector<Row> rows {
+        {"a grace note at the place of a quarter",
+         [&](CKVMeas* m) {
+             score->Grace(m, {.x = 0, .y = kC4, .code = DUR_EIGHTH});
+             Quarter(m, 0, kG4);
+             Quarter(m, 64, kF4);
+         },
+         "grace:C4 G4 F4"},
+        {"a quarter and an eighth at one place, and a chord of two quarters",
+         [&](CKVMeas* m) {
+             Quarter(m, 0, kC4);
+             Eighth(m, 0, kE4);
+             Quarter(m, 0, kG4);
+         },
+         "C4-G4 E4"},
+        {"a dotted quarter beside a quarter",
+         [&](CKVMeas* m) {
+             score->Note(m, {.x = 0, .y = kC4, .dots = 1});
+             Quarter(m, 0, kE4);
+         },
+         "C4 E4"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Fresh();
+        row.fill(Meas(0, 0));
+        score->Settle();
+        Carry(Carried::kPasted, 0, 0, 2, 0);
+        EXPECT_EQ(Heard(2), row.heard);
+    }
+}
+
 } // namespace
