@@ -144,12 +144,13 @@ void MergeHead(CKVMeas& target, CKVMeas& source)
     }
 }
 
+// An overwrite took the old music its time covers before the paste, and
+// refused what would run past the measure: it cuts nothing more off the end
+// (a measure read from a file may hold more than its time signature).
 void RetimeVoice(CKVMeas& meas, int voice, int overwrite, int autoBeam, bool drum)
 {
     const BYTE v = static_cast<BYTE>(voice);
     meas.UpdateStartTime(v, 1, overwrite, 0);
-    if (overwrite)
-        meas.DeleteMsgByTime(v);
     if (autoBeam)
         meas.AutoBindByBeam(v, overwrite);
     if (!drum)

@@ -539,7 +539,8 @@ TEST_F(PasteOrderTest, ASecondPasteGoesWhereTheFirstEnded)
 
 // A drop with overwrite puts the pasted music in its order from the caret
 // and takes only the old music within the time it covers, with the grace
-// notes that lead into it. Before, the first pasted note at x 0 was refused
+// notes that lead into it; a measure that holds more than its time
+// signature keeps the rest. Before, the first pasted note at x 0 was refused
 // (the time before x - 1 read as the whole voice), the old music was pushed
 // on and cut at the bar line, which lost pasted notes and kept old ones, and
 // the grace notes of what went stayed behind.
@@ -592,6 +593,13 @@ TEST_F(PasteOrderTest, AnOverwritingDropTakesOnlyWhatItsMusicCovers)
              score->Grace(Meas(0, 2), {.x = 176, .y = kE5, .code = DUR_EIGHTH});
          },
          0, 0, 2, 128, {"E4 F4 D5 E5"}},
+        {"a quarter over the first of five quarters in a measure of four",
+         [&] {
+             Quarter(Meas(0, 0), 0, kD5);
+             for (short i = 0; i < 5; ++i)
+                 Quarter(Meas(0, 2), static_cast<short>(48 * i), kScale[i]);
+         },
+         0, 0, 2, 0, {"D5 D4 E4 F4 G4"}},
         {"half a measure over a full one at x 0",
          [&] {
              Quarter(Meas(0, 0), 0, kD5);

@@ -79,6 +79,7 @@
 #include "model/KVStaff.h"
 #include "model/KVSystem.h"
 #include "model/MeasPlace.h"
+#include "model/PitchMath.h"
 #include "model/TickMath.h"
 #include "platform/AllocHook.h"
 #include "support/Drawing.h"
@@ -90,6 +91,7 @@
 #include "support/ScoreCrowding.h"
 #include "support/ScoreIntegrity.h"
 #include "support/UndoSupport.h"
+#include "support/VoiceMusic.h"
 #include "timing/TupletLinks.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +160,10 @@ constexpr int kLineDragEvery = 25;
 // at one of the next kMostAllocationsToFailure allocations.
 constexpr int kMemoryFailsEvery = 30;
 constexpr int kMostAllocationsToFailure = 60;
+
+// One command step in this many also runs a command that must keep the
+// music as it sounds, or spaces a measure unevenly.
+constexpr int kMusicEvery = 10;
 
 // One command step of a crowded run in this many also aims a command at a
 // holder that stands at its limit.
@@ -270,61 +276,61 @@ std::vector<unsigned char> Window(const std::vector<unsigned char>& file, int st
     return WholeFile(doc);
 }
 
-// A note or rest told apart from the others however a drop re-voices,
-// re-beams or re-places it: a note by its MIDI key, a rest by its value. A
-// note's value and grace flag are left out: the notes of a chord carry
-// values and flags of their own, which a copy that takes them singly may
-// read instead of the chord's.
-using Identity = std::tuple<int, int, int>;
+// A note or rest told apart from the others however a paste or a drag
+// re-beams, re-places or re-times it: its voice, a note by its MIDI key and
+// a rest by its length, and whether it is a grace note. A note's length is
+// left out: the notes of a chord carry values of their own, which a copy
+// that takes them singly may read instead of the chord's.
+using Identity = std::tuple<int, bool, int, std::int64_t, std::int64_t, bool>;
 using Contents = std::map<Identity, int>;
-
-Identity IdentityOf(CKVMsg& msg)
-{
-    if (msg.m_byKind == MSG_REST)
-        return {MSG_REST, tickmath::DurationCode(msg), msg.m_byDots};
-    return {MSG_NOTE, msg.GetMidiKey(), 0};
-}
 
 std::string Named(const Identity& id)
 {
-    const auto& [kind, keyOrCode, dots] = id;
-    if (kind == MSG_REST)
-        return "rest of code " + std::to_string(keyOrCode) + (dots ? " dotted" : "");
-    return "note of key " + std::to_string(keyOrCode);
+    const auto& [voice, rest, key, num, den, grace] = id;
+    const std::string where = " of voice " + std::to_string(voice);
+    if (rest)
+        return "rest of " + std::to_string(num) + (den != 1 ? "/" + std::to_string(den) : "") + " ticks" + where;
+    return std::string(grace ? "grace note " : "note ") + kvtest::KeyName(key) + where;
 }
 
-// How notes of one pitch at one place of a voice count: once within a chord,
-// which holds each pitch once, or once within the measure, as copying a
-// measure joins the notes of a voice at one place into a chord.
-enum class Merged { kInChords, kAtPlaces };
+// Counts the notes and rests of a voice's line, each key of a chord as one
+// note. Where beaming has had its way, a symbol that only doubles the one
+// before it at its place (`doubles` kDropped) counts not at all: beaming
+// may drop it.
+enum class Doubles { kCounted, kDropped };
 
-// The places of notes already counted: voice, position and key.
-using Places = std::set<std::tuple<int, int, int>>;
-
-// Counts the notes and rests under a node, in its chords and groups too. A
-// chord's notes stand at the chord's place.
-void CountUnder(CKVObject& node, Contents& contents, Places& places, Merged merged, int depth)
+void CountLine(const kvtest::VoiceLine& line, int voice, Contents& contents, Doubles doubles = Doubles::kCounted)
 {
-    const bool chord = node.m_byObjKind == OBJ_MSG && static_cast<CKVMsg&>(node).m_byKind == MSG_CHORD;
-    for (CKVMsg* msg : depth < 4 ? kvtest::OwnedSymbols(node) : std::vector<CKVMsg*>()) {
-        const short x = chord ? static_cast<CKVMsg&>(node).m_nPosX : msg->m_nPosX;
-        const bool counted = merged == Merged::kInChords && !chord;
-        if (msg->m_byKind == MSG_REST ||
-            (msg->m_byKind == MSG_NOTE &&
-             (counted || places.insert({msg->m_byVoice, x, msg->GetMidiKey()}).second))) {
-            ++contents[IdentityOf(*msg)];
-        } else if (msg->m_byKind == MSG_CHORD || msg->m_byKind == MSG_BEAM) {
-            Places inChord;
-            CountUnder(*msg, contents, merged == Merged::kInChords ? inChord : places, merged, depth + 1);
-        }
+    for (size_t i = 0; i < line.size(); ++i) {
+        const kvtest::Sounded& s = line[i];
+        if (doubles == Doubles::kDropped && kvtest::IsExactDouble(line, i))
+            continue;
+        if (s.rest)
+            ++contents[{voice, true, 0, s.lengthNum, s.lengthDen, s.grace}];
+        for (const auto& [key, tied] : s.keys)
+            ++contents[{voice, false, key, 0, 1, s.grace}];
     }
 }
 
-// Counts the notes and rests of a measure.
-void CountMeasure(CKVMeas& meas, Contents& contents, Merged merged)
+Contents Counted(const kvtest::Music& music, Doubles doubles = Doubles::kCounted)
 {
-    Places places;
-    CountUnder(meas, contents, places, merged, 0);
+    Contents contents;
+    for (const auto& [where, line] : music)
+        CountLine(line, std::get<3>(where), contents, doubles);
+    return contents;
+}
+
+// The same notes and rests, all in one voice: a drop into one voice takes
+// every voice it carries.
+Contents IntoVoice(const Contents& contents, int voice)
+{
+    Contents into;
+    for (const auto& [id, count] : contents) {
+        Identity moved = id;
+        std::get<0>(moved) = voice;
+        into[moved] += count;
+    }
+    return into;
 }
 
 // The measures of the score's staves and ossia staves.
@@ -343,23 +349,21 @@ std::vector<CKVMeas*> AllMeasures(CKVDoc& doc)
     return measures;
 }
 
-Contents NotesAndRests(CKVDoc& doc, Merged merged)
+Contents NotesAndRests(CKVDoc& doc)
 {
-    Contents contents;
-    for (CKVMeas* meas : AllMeasures(doc))
-        CountMeasure(*meas, contents, merged);
-    return contents;
+    return Counted(kvtest::MusicOf(doc));
 }
 
 // The notes and rests of the measures of a clipboard or drag image read
 // into a temporary system.
-Contents ImageContents(CKVSystem& image, Merged merged)
+Contents ImageContents(CKVSystem& image)
 {
     Contents contents;
     for (short k = 0; k < image.GetStaffNum(); ++k) {
         CKVStaff* staff = image.GetStaff(k);
-        for (LONG j = 0; staff && j < staff->GetMeasNum(); ++j)
-            CountMeasure(*staff->GetMeas(j), contents, merged);
+        if (staff)
+            for (const auto& [where, line] : kvtest::MusicOfStaff(*staff, false, k))
+                CountLine(line, std::get<3>(where), contents);
     }
     return contents;
 }
@@ -448,6 +452,7 @@ protected:
         lineDrags.seed(GetParam().seed);
         memoryFailures.seed(GetParam().seed);
         holders.seed(GetParam().seed);
+        music.seed(GetParam().seed);
         image = static_cast<unsigned char*>(std::malloc(1));
         if (FromFile()) {
             const std::string& path = GetParam().file;
@@ -1026,7 +1031,7 @@ protected:
         case 2:
             return opened("slur", [&] { Doc().BindBySlur(voice, 8, 0, 0, 0); });
         case 3:
-            return opened("beam", [&] { Doc().BindByBeamGroup(voice, 0); });
+            return opened("beam", [&] { KeepsMusic("beaming", true, [&] { Doc().BindByBeamGroup(voice, 0); }); });
         case 4:
             return own("grace", [&] { Doc().ChangeToGrace(voice); });
         case 5:
@@ -1045,7 +1050,9 @@ protected:
                        [&] { Refusable("a nudge", [&] { return Doc().DetailMsgMove(voice, direction) == 0; }); });
         }
         case 9:
-            return own("colour", [&] { Doc().SetColorOfSelElement(static_cast<short>(voice), 0x303030); });
+            return own("colour", [&] {
+                KeepsMusic("a colour", false, [&] { Doc().SetColorOfSelElement(static_cast<short>(voice), 0x303030); });
+            });
         case 10:
             return own("notes to rests and back", [&] { Doc().ChangeSelNoteToRest(static_cast<unsigned char>(voice)); });
         case 11:
@@ -1055,17 +1062,34 @@ protected:
                 });
             });
         case 12:
-            return own("note size", [&] { Doc().SetNoteSize(static_cast<short>(voice), 12); });
+            return own("note size", [&] {
+                KeepsMusic("a note size", false, [&] { Doc().SetNoteSize(static_cast<short>(voice), 12); });
+            });
         case 13:
-            return own("stem direction", [&] { Doc().ChangeNoteDirection(voice, 1 + Pick(2)); });
+            return own("stem direction", [&] {
+                const int direction = 1 + Pick(2);
+                KeepsMusic("a stem direction", false, [&] { Doc().ChangeNoteDirection(voice, direction); });
+            });
         case 14:
-            return own("rest type", [&] { Doc().ChangeNoteAttr(voice, 0x10, 1, 0, 0, 0, 0, 0); });
+            return own("rest type", [&] {
+                KeepsMusic("a rest type", false, [&] { Doc().ChangeNoteAttr(voice, 0x10, 1, 0, 0, 0, 0, 0); });
+            });
         case 15:
-            return own("note mark", [&] { Doc().AddNoteMarkOnSelNote(static_cast<unsigned char>(voice), Pick(2), MSG_NOTEMARK, 27); });
+            return own("note mark", [&] {
+                const int below = Pick(2);
+                KeepsMusic("a note mark", false, [&] {
+                    Doc().AddNoteMarkOnSelNote(static_cast<unsigned char>(voice), below, MSG_NOTEMARK, 27);
+                });
+            });
         case 16:
-            return own("slur direction", [&] { Doc().SelNoteChangeTieSlurDir(static_cast<short>(voice), Pick(2)); });
+            return own("slur direction", [&] {
+                const int direction = Pick(2);
+                KeepsMusic("a slur direction", false,
+                           [&] { Doc().SelNoteChangeTieSlurDir(static_cast<short>(voice), direction); });
+            });
         case 17:
-            return opened("dissolve beams", [&] { Doc().DisAssembleBeam(voice); });
+            return opened("dissolve beams",
+                          [&] { KeepsMusic("dissolving beams", false, [&] { Doc().DisAssembleBeam(voice); }); });
         default:
             return opened("move up", [&] { Doc().DetailMsgMoveUpDown(voice, 3); });
         }
@@ -1200,7 +1224,7 @@ protected:
         Run([&] {
             Doc().ResetBackup();
             // What a cut takes away is counted as for a drag move below.
-            const Contents before = cut ? NotesAndRests(Doc(), Merged::kAtPlaces) : Contents();
+            const Contents before = cut ? NotesAndRests(Doc()) : Contents();
             bool made = false;
             // The copies a cut makes into its temporary system before it may
             // refuse mark the document modified, as every copy does.
@@ -1216,8 +1240,8 @@ protected:
             if (!cut || !made)
                 return;
             const std::unique_ptr<CKVSystem> carried = ReadImage(image);
-            const Contents held = carried ? ImageContents(*carried, Merged::kAtPlaces) : Contents();
-            ReportMissing("a cut takes away", Less(before, NotesAndRests(Doc(), Merged::kAtPlaces)),
+            const Contents held = carried ? ImageContents(*carried) : Contents();
+            ReportMissing("a cut takes away", Less(before, NotesAndRests(Doc())),
                           "that its image does not carry", held);
         });
         if (imageSize == 0 || HasFailure())
@@ -1233,15 +1257,24 @@ protected:
             // an image without them must change nothing when it returns 0.
             const char tag[] = "PAGE";
             const bool pageSymbols = std::search(image, image + imageSize, tag, tag + 4) != image + imageSize;
+            // A paste over a selection deletes it first; one at the caret
+            // alone is judged by the order of the music it leaves.
+            std::vector<PastedVoice> reached;
+            if (Doc().m_pSelRectArray->GetSize() == 0)
+                if (const std::unique_ptr<CKVSystem> carried = ReadImage(image))
+                    reached = PasteReaches(*carried, voice, Doc().m_nCaretPos);
+            short pasted = 0;
             // Reading the image into a temporary system, which comes before a
             // refusal, marks the document modified.
             Refusable(
                 "a paste",
                 [&] {
-                    const short pasted = Doc().PastMemoryTo(image, imageSize, voice, 0, autoBeam);
+                    pasted = Doc().PastMemoryTo(image, imageSize, voice, 0, autoBeam);
                     return pasted < 0 || (pasted == 0 && !pageSymbols);
                 },
                 kvtest::kEverything & ~kvtest::kModifiedFlag);
+            if (pasted > 0)
+                JudgePaste(reached, false, "a paste");
         });
     }
 
@@ -1266,7 +1299,7 @@ protected:
             // What a drag takes away and what its image carries are counted
             // with the notes of a voice at one place joined, as copying
             // joins them; what a drop adds as it stands.
-            const Contents before = move ? NotesAndRests(Doc(), Merged::kAtPlaces) : Contents();
+            const Contents before = move ? NotesAndRests(Doc()) : Contents();
             int made = 0;
             // The copies that a drag makes before it may refuse mark the
             // document modified, as every copy does.
@@ -1280,10 +1313,10 @@ protected:
             if (made != 1)
                 return;
             std::unique_ptr<CKVSystem> image = DragImage();
-            const Contents taken = move ? Less(before, NotesAndRests(Doc(), Merged::kAtPlaces)) : Contents();
+            const Contents taken = move ? Less(before, NotesAndRests(Doc())) : Contents();
             if (move && image)
                 ReportMissing("a drag move takes away", taken, "that its image does not carry",
-                              ImageContents(*image, Merged::kAtPlaces));
+                              ImageContents(*image));
             // The host puts the cursor where the mouse lets go.
             MoveCursor();
             const int overwrite = Pick(2);
@@ -1297,7 +1330,9 @@ protected:
             // into a staff is judged by what the move keeps.
             const bool staff = DropStaff() != nullptr;
             const bool whole = image && LandsWhole(*image);
-            const Contents leftAsItStands = NotesAndRests(Doc(), Merged::kInChords);
+            const Contents leftAsItStands = NotesAndRests(Doc());
+            const std::vector<PastedVoice> reached =
+                image ? PasteReaches(*image, into, Doc().m_nCaretPos) : std::vector<PastedVoice>();
             int dropped = 0;
             // The drag may change the score (a move takes the music away);
             // a drop that refuses changes nothing more, but for the modified
@@ -1309,6 +1344,8 @@ protected:
                     return dropped == 0;
                 },
                 kvtest::kEverything & ~kvtest::kModifiedFlag);
+            if (dropped != 0)
+                JudgePaste(reached, overwrite != 0, "a drop");
             if (!move || !staff || !image)
                 return;
             // The move took the music away at the drag; a drop refused
@@ -1322,9 +1359,10 @@ protected:
             // A drop with overwrite leaves out the moved music that runs past
             // its target measure and what that music covers.
             if (whole && !overwrite)
-                ReportMissing("a drop without overwrite leaves out", ImageContents(*image, Merged::kInChords),
+                ReportMissing("a drop without overwrite leaves out",
+                              into != 0 ? IntoVoice(ImageContents(*image), into) : ImageContents(*image),
                               "that the moved image carries",
-                              Less(NotesAndRests(Doc(), Merged::kInChords), leftAsItStands));
+                              Less(NotesAndRests(Doc()), leftAsItStands));
         });
         Report(problems);
         Doc().FreeDragImage();
@@ -1428,7 +1466,8 @@ protected:
              std::to_string(failing) + " from now fails");
         Run([&] {
             HostSelectionStep();
-            const Contents before = NotesAndRests(Doc(), Merged::kAtPlaces);
+            const kvtest::Music music = kvtest::MusicOf(Doc());
+            const Contents before = Counted(music, Doubles::kDropped);
             const size_t reports = host.messageBoxes.size();
             KvFailAllocationAfter(failing);
             switch (command) {
@@ -1449,8 +1488,16 @@ protected:
             KvFailAllocationAfter(0);
             if (failed && host.messageBoxes.size() == reports)
                 Report({"an allocation failed while beaming and nothing reported it"});
-            ReportMissing("beaming while memory fails takes away", before, "that the score held",
-                          NotesAndRests(Doc(), Merged::kAtPlaces));
+            // Only a failure that happened is named: a command that memory
+            // did not fail keeps the music as well. Beaming may drop an
+            // exact double.
+            const std::string what = failed ? "beaming while memory fails" : kCommands[command];
+            const kvtest::Music after = kvtest::MusicOf(Doc());
+            ReportMissing(what + " takes away", before, "that the score held", Counted(after, Doubles::kDropped));
+            std::vector<std::string> problems;
+            for (const std::string& change : kvtest::MusicChanges(music, after, true))
+                problems.push_back(what + " changed the music: " + change);
+            Report(problems);
         });
     }
 
@@ -2061,14 +2108,7 @@ protected:
                          [&](CKVMsg* n) { return first->GetMeasIndex(tickmath::MeasureOf(n)) >= 0; }))
             return;
         ++met.named;
-        Note("name the chords of the first staff");
-        Run([&] {
-            CKVAutoCodeName& namer = Doc().m_AutoCodeName;
-            if (!namer.Open(&Doc()))
-                return;
-            namer.Process(0);
-            namer.Close();
-        });
+        NameTheChords();
     }
 
     // Notes made chords over a rectangle around two to four notes of a
@@ -2546,6 +2586,418 @@ protected:
         }
     }
 
+    // --- Music that must stay what it is ------------------------------------------
+
+    // Now and then, besides the step's command, its choices drawn from a
+    // stream of their own: a command that changes how the music is written
+    // and must keep what it sounds (beams by beats, the selected measures'
+    // tuplets made again with automatic beams, beams broken, chords named,
+    // a voice changed there and back), or one that spaces a measure
+    // unevenly as a user's edits do (a note deleted from the middle of a
+    // measure, the natural spacing of a column, spacing by time), so that
+    // the copies, pastes and drops that follow carry such music.
+    void MusicStep()
+    {
+        std::mt19937* const commands = draws;
+        draws = &music;
+        if (Chance(60)) {
+            SelectNothing();
+            AddRecord();
+        }
+        const int voice = Chance(80) ? 1 : 2;
+        switch (Pick(8)) {
+        case 0:
+            Host("beams by beats voice " + std::to_string(voice), [&] {
+                KeepsMusic("beams by beats", true, [&] { Doc().BindByBeamBeat(voice, 2, 0); });
+            });
+            break;
+        case 1:
+            Note("the selected measures' tuplets made again voice " + std::to_string(voice));
+            Run([&] {
+                HostSelectionStep();
+                KeepsMusic("making the tuplets again", true,
+                           [&] { Doc().SelMeasTuplet(static_cast<unsigned char>(voice)); });
+            });
+            break;
+        case 2: {
+            const short mode = static_cast<short>(Pick(3));
+            Note("beams broken at the selection voice " + std::to_string(voice) + " mode " + std::to_string(mode));
+            Run([&] {
+                Doc().ResetBackup();
+                KeepsMusic("breaking beams", false, [&] { Doc().MakeSubBeam(static_cast<short>(voice), mode); });
+            });
+            break;
+        }
+        case 3:
+            NameTheChords();
+            break;
+        case 4:
+            VoiceThereAndBack(static_cast<BYTE>(voice));
+            break;
+        case 5:
+            DeleteAMiddleNote();
+            break;
+        case 6: {
+            const int first = Pick(std::max(1, Measures()));
+            const int math = Pick(2);
+            Host(std::string(math ? "space by time" : "space naturally") + " the column of measure " +
+                     std::to_string(first),
+                 [&] {
+                     KeepsMusic(math ? "spacing a column by time" : "spacing a column naturally", false,
+                                [&] { Doc().SetNoteSpace(math, first, first, 0, 0, 1); });
+                 });
+            break;
+        }
+        default:
+            Note("space the selection by time voice " + std::to_string(voice));
+            Run([&] {
+                Doc().ResetBackup();
+                KeepsMusic("spacing the selection by time", false,
+                           [&] { Doc().NoteSpaceOrder(static_cast<unsigned char>(voice)); });
+            });
+            break;
+        }
+        draws = commands;
+    }
+
+    // The chord names of the first staff made anew, which changes no note.
+    void NameTheChords()
+    {
+        Note("name the chords of the first staff");
+        Run([&] {
+            CKVAutoCodeName& namer = Doc().m_AutoCodeName;
+            if (!namer.Open(&Doc()))
+                return;
+            KeepsMusic("naming chords", false, [&] { namer.Process(0); });
+            namer.Close();
+        });
+    }
+
+    // A selection record as a user makes it again: by the page, block,
+    // staff and measure numbers it names.
+    struct Selected {
+        short kind;
+        int page;
+        int block;
+        int staff;
+        LONG meas;
+        RECT rect;
+    };
+
+    std::vector<Selected> SelectionNow()
+    {
+        std::vector<Selected> records;
+        for (int i = 0; i < Doc().m_pSelRectArray->GetSize(); ++i) {
+            const SelRect* r = static_cast<SelRect*>(Doc().m_pSelRectArray->GetAt(i));
+            Selected one {r->nKind, -1, -1, -1, -1, r->rect};
+            for (int p = 0; p < Pages(); ++p) {
+                CKVPage* page = Doc().GetPage(static_cast<short>(p));
+                one.page = page == r->pPage ? p : one.page;
+                for (short b = 0; b < page->GetBlockNum(); ++b)
+                    if (page->GetBlock(b) == r->pBlock) {
+                        one.page = p;
+                        one.block = b;
+                    }
+            }
+            one.staff = r->pStaff ? MasterStaffIndex(r->pStaff) : (r->pMeas ? MasterStaffOf(r->pMeas) : -1);
+            one.meas = r->pMeas && one.staff >= 0 ? Master()->GetStaff(static_cast<short>(one.staff))->GetMeasIndex(r->pMeas)
+                                                  : -1;
+            records.push_back(one);
+        }
+        return records;
+    }
+
+    int MasterStaffIndex(CKVStaff* staff)
+    {
+        for (short st = 0; st < Staves(); ++st)
+            if (Master()->GetStaff(st) == staff)
+                return st;
+        return -1;
+    }
+
+    void Reselect(const std::vector<Selected>& records)
+    {
+        SelectNothing();
+        for (Selected one : records) {
+            CKVPage* page = one.page >= 0 && one.page < Pages() ? Doc().GetPage(static_cast<short>(one.page)) : nullptr;
+            CKVBlock* block = page && one.block >= 0 && one.block < page->GetBlockNum()
+                                  ? page->GetBlock(static_cast<short>(one.block))
+                                  : nullptr;
+            CKVStaff* staff = one.staff >= 0 && one.staff < Staves() ? Master()->GetStaff(static_cast<short>(one.staff))
+                                                                     : nullptr;
+            CKVMeas* meas = staff && one.meas >= 0 && one.meas < staff->GetMeasNum() ? staff->GetMeas(one.meas) : nullptr;
+            if (one.kind == SelRect::kRect && page) {
+                Doc().JumpToPage(one.page);
+                Doc().AddSelRect(SelRect::kRect, &one.rect, nullptr, nullptr, nullptr);
+            } else if (one.kind == SelRect::kMeas && meas) {
+                Doc().AddSelRect(SelRect::kMeas, &one.rect, meas, nullptr, block ? block : Doc().GetBlockByMeas(meas));
+            } else if (one.kind == SelRect::kBlockStaff && staff && block) {
+                Doc().AddSelRect(SelRect::kBlockStaff, &one.rect, nullptr, staff, block);
+            } else if (one.kind == SelRect::kStaff && staff) {
+                Doc().AddSelRect(SelRect::kStaff, nullptr, nullptr, staff, nullptr);
+            }
+        }
+    }
+
+    // The selection's notes of a voice moved to a voice no measure uses and
+    // back: every voice sounds as it did, every key kept.
+    void VoiceThereAndBack(BYTE voice)
+    {
+        std::set<int> used;
+        for (const auto& [where, line] : kvtest::MusicOf(Doc()))
+            used.insert(std::get<3>(where));
+        int spare = 3;
+        while (spare <= CKVMeas::VOICES && used.count(spare))
+            ++spare;
+        if (spare > CKVMeas::VOICES)
+            return;
+        Note("voice " + std::to_string(voice) + " to " + std::to_string(spare) + " and back");
+        const kvtest::Music before = kvtest::MusicOf(Doc());
+        const std::vector<Selected> selected = SelectionNow();
+        const bool allPages = Doc().m_bSelectAllPages != 0;
+        Run([&] {
+            Doc().ResetBackup();
+            Doc().ChangeVoice(voice, spare);
+        });
+        // The check's undo and redo may have dropped the selection; the
+        // user selects the same again.
+        if (Doc().m_pSelRectArray->GetSize() != static_cast<int>(selected.size()) ||
+            (Doc().m_bSelectAllPages != 0) != allPages) {
+            Reselect(selected);
+            if (allPages)
+                Doc().SelectAllPages();
+        }
+        Run([&] {
+            Doc().ResetBackup();
+            Doc().ChangeVoice(spare, voice);
+        });
+        std::vector<std::string> problems;
+        for (const std::string& change : kvtest::MusicChanges(before, kvtest::MusicOf(Doc())))
+            problems.push_back("a voice changed there and back changed the music: " + change);
+        Report(problems);
+    }
+
+    // A note from between two others of its voice and measure, deleted by a
+    // rectangle around it: the notes after it keep their places and start
+    // earlier, as after any delete.
+    void DeleteAMiddleNote()
+    {
+        std::vector<CKVMsg*> middles;
+        for (int st = 0; st < Staves(); ++st) {
+            CKVStaff* staff = Master()->GetStaff(static_cast<short>(st));
+            for (LONG m = 0; m < staff->GetMeasNum(); ++m) {
+                std::vector<CKVMsg*> notes;
+                kvtest::AppendNotesUnder(*staff->GetMeas(m), notes);
+                std::erase_if(notes, [](CKVMsg* n) {
+                    return tickmath::IsGrace(*n) || (n->m_wFlag & MSGFLAG_CHORD_MEMBER) ||
+                           (n->m_pParent && n->m_pParent->m_byObjKind == OBJ_MSG &&
+                            static_cast<CKVMsg*>(n->m_pParent)->m_byKind == MSG_CHORD);
+                });
+                std::stable_sort(notes.begin(), notes.end(),
+                                 [](CKVMsg* a, CKVMsg* b) { return a->m_nPosX < b->m_nPosX; });
+                for (size_t i = 1; i + 1 < notes.size(); ++i)
+                    middles.push_back(notes[i]);
+            }
+        }
+        if (middles.empty())
+            return;
+        CKVMsg* note = Any(middles);
+        const unsigned char voice = note->m_byVoice;
+        if (!SelectAround(note, "a note from the middle of its measure"))
+            return;
+        Note("delete the selection voice " + std::to_string(voice));
+        Run([&] {
+            Doc().ResetBackup();
+            Refusable("deleting the selection", [&] { return Doc().DeleteMsgOnSelRect(voice) == 0; });
+        });
+    }
+
+    // --- The music ---------------------------------------------------------------
+
+    // Runs a command that changes only how the music is written: each voice
+    // must sound as it did. Beaming may drop a note or chord that only
+    // doubles another at its place (every key of it held there already,
+    // with the same length), which nobody hears: with `doublesMayGo` such a
+    // double may be missing after.
+    void KeepsMusic(const std::string& what, bool doublesMayGo, const std::function<void()>& command)
+    {
+        const kvtest::Music before = kvtest::MusicOf(Doc());
+        command();
+        std::vector<std::string> problems;
+        for (const std::string& change : kvtest::MusicChanges(before, kvtest::MusicOf(Doc()), doublesMayGo))
+            problems.push_back(what + " changed the music: " + change);
+        Report(problems);
+    }
+
+    // One voice of one measure that a paste reaches, read before it.
+    struct PastedVoice {
+        bool ossia;
+        int staff;
+        LONG meas;
+        BYTE voice;
+        kvtest::VoiceLine old;
+        kvtest::VoiceLine pasted;
+        short x;
+        int length;
+    };
+
+    // Where a staff stands among the master or ossia staves; -1 when it is
+    // neither.
+    int StaffIndex(CKVStaff* staff, bool& ossia)
+    {
+        CKVSystem* system = Master();
+        for (bool o : {false, true}) {
+            CKVStaffPtrArray* list = o ? system->m_pOssiaStaffArray : system->m_pStaffArray;
+            for (int s = 0; list && s < list->GetSize(); ++s) {
+                if (list->GetAt(s) == staff) {
+                    ossia = o;
+                    return s;
+                }
+            }
+        }
+        return -1;
+    }
+
+    CKVMeas* LiveMeas(const PastedVoice& at)
+    {
+        CKVStaffPtrArray* list = at.ossia ? Master()->m_pOssiaStaffArray : Master()->m_pStaffArray;
+        CKVStaff* staff = list && at.staff < list->GetSize() ? list->GetAt(at.staff) : nullptr;
+        return staff && at.meas < staff->GetMeasNum() ? staff->GetMeas(at.meas) : nullptr;
+    }
+
+    // The voices a paste of `image` at the cursor reaches, read before it:
+    // each image staff goes to the block's staff from the cursor's on, each
+    // image measure that holds symbols to the measure as far from the
+    // cursor's; into `voice` (0: each voice into its own). A voice the paste
+    // cannot order is left out: music of several voices pasted into one, a
+    // voice with no timed symbol pasted (its grace notes keep their own
+    // places), notes pasted onto a drum staff, which take their keys from
+    // their places there.
+    std::vector<PastedVoice> PasteReaches(CKVSystem& image, unsigned char voice, short x)
+    {
+        std::vector<PastedVoice> reached;
+        CKVBlock* block = DropBlock();
+        if (!block || !DropStaff())
+            return reached;
+        const LONG first = block->m_nFirstMeas + Doc().m_nCurMeas;
+        const auto drum = [](CKVStaff* st) {
+            return st->m_byStaffKind == CKVStaff::KIND_DRUM || st->m_byStaffKind == CKVStaff::KIND_DRUM_SECOND;
+        };
+        for (short k = 0; k < image.GetStaffNum() && Doc().m_nCurStaff + k < block->GetStaffNum(); ++k) {
+            CKVStaff* from = image.GetStaff(k);
+            CKVStaff* into = block->GetStaff(static_cast<short>(Doc().m_nCurStaff + k));
+            bool ossia = false;
+            const int index = into ? StaffIndex(into, ossia) : -1;
+            if (!from || index < 0 || (drum(into) && !drum(from)))
+                continue;
+            const int shift = static_cast<short>(from->m_wStaffWord) - static_cast<short>(into->m_wStaffWord);
+            for (LONG j = 0; j < from->GetMeasNum() && first + j < into->GetMeasNum(); ++j) {
+                CKVMeas* source = from->GetMeas(j);
+                CKVMeas* target = into->GetMeas(first + j);
+                if (!source || source->GetMsgNum() == 0 || !target || target->m_nLength <= 0 ||
+                    target->IsRestCompMeas(nullptr) != 0)
+                    continue;
+                std::map<int, kvtest::VoiceLine> lines;
+                for (int v = 1; v <= CKVMeas::VOICES; ++v)
+                    if (kvtest::VoiceLine line = kvtest::MusicOfVoice(*source, v); !line.empty())
+                        lines[v] = std::move(line);
+                if (voice != 0 && lines.size() > 1)
+                    continue;
+                for (auto& [v, line] : lines) {
+                    if (std::all_of(line.begin(), line.end(), [](const kvtest::Sounded& s) { return s.grace; }))
+                        continue;
+                    for (kvtest::Sounded& s : line)
+                        for (auto& key : s.keys)
+                            key.first = kvpitch::ClampKey(key.first + shift);
+                    const BYTE into = voice != 0 ? voice : static_cast<BYTE>(v);
+                    reached.push_back({ossia, index, first + j, into, kvtest::MusicOfVoice(*target, into),
+                                       std::move(line), x, target->m_nLength});
+                }
+            }
+        }
+        return reached;
+    }
+
+    // The old music with the pasted music after its first `k` symbols; with
+    // overwrite, the pasted symbols that would run past the measure are
+    // refused, and the old music the pasted time covers from there goes
+    // with the grace notes that lead into it.
+    static kvtest::VoiceLine Merged(const PastedVoice& at, size_t k, bool overwrite)
+    {
+        kvtest::VoiceLine merged(at.old.begin(), at.old.begin() + static_cast<std::ptrdiff_t>(k));
+        int running = 0;
+        for (const kvtest::Sounded& s : merged)
+            running += s.grace ? 0 : s.play;
+        int covered = 0;
+        for (const kvtest::Sounded& s : at.pasted) {
+            covered += s.grace ? 0 : s.play;
+            if (overwrite && !s.grace && running + s.play > at.length)
+                continue;
+            running += s.grace ? 0 : s.play;
+            merged.push_back(s);
+        }
+        std::vector<bool> taken(at.old.size(), false);
+        if (overwrite) {
+            int ticks = 0;
+            for (size_t i = k; i < at.old.size() && ticks < covered; ++i) {
+                if (at.old[i].grace)
+                    continue;
+                taken[i] = true;
+                ticks += at.old[i].play;
+            }
+            // Grace notes lead into the next timed symbol of the line.
+            for (size_t i = at.old.size(); i-- > k;)
+                if (at.old[i].grace && i + 1 < at.old.size() && taken[i + 1])
+                    taken[i] = true;
+        }
+        for (size_t i = k; i < at.old.size(); ++i)
+            if (!taken[i])
+                merged.push_back(at.old[i]);
+        return merged;
+    }
+
+    static bool SameNotes(const kvtest::VoiceLine& a, const kvtest::VoiceLine& b)
+    {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(),
+                          [](const kvtest::Sounded& s, const kvtest::Sounded& t) { return s.SameNotes(t); });
+    }
+
+    // Judges each voice a paste reached: it holds the old music before the
+    // caret, the pasted music in its order, then the old music from the
+    // caret on, each in its order (with overwrite as Merged says). The old
+    // timed symbols left of the caret by more than a staff space count
+    // before it, those at or right of it after it; the ones in between may
+    // stand either side, as the beam groups they belong to decide.
+    void JudgePaste(const std::vector<PastedVoice>& reached, bool overwrite, const std::string& what)
+    {
+        std::vector<std::string> problems;
+        for (const PastedVoice& at : reached) {
+            CKVMeas* live = LiveMeas(at);
+            if (!live)
+                continue;
+            const kvtest::VoiceLine now = kvtest::MusicOfVoice(*live, at.voice);
+            const short fromX = static_cast<short>(at.x - nCurStaffSpace);
+            bool right = false;
+            for (size_t k = 0; k <= at.old.size() && !right; ++k) {
+                bool plausible = true;
+                for (size_t i = 0; i < at.old.size(); ++i) {
+                    const kvtest::Sounded& s = at.old[i];
+                    if (!s.grace && ((i < k && s.x >= at.x) || (i >= k && s.x < fromX)))
+                        plausible = false;
+                }
+                right = plausible && SameNotes(now, Merged(at, k, overwrite));
+            }
+            if (!right)
+                problems.push_back(what + " into " + (at.ossia ? "ossia staff " : "staff ") + std::to_string(at.staff) +
+                                   " measure " + std::to_string(at.meas) + " voice " + std::to_string(at.voice) +
+                                   " at " + std::to_string(at.x) + (overwrite ? " with overwrite" : "") +
+                                   " did not put the pasted music between the old: old " + kvtest::Described(at.old) +
+                                   ", pasted " + kvtest::Described(at.pasted) + ", now " + kvtest::Described(now));
+        }
+        Report(problems);
+    }
+
     // --- Checks -----------------------------------------------------------------
 
     void Run(const std::function<void()>& command) { Report(kvtest::CheckedStep(Doc(), command)); }
@@ -2615,6 +3067,7 @@ protected:
     std::mt19937 lineDrags;
     std::mt19937 memoryFailures;
     std::mt19937 holders;
+    std::mt19937 music;
     // The stream the commands draw from: their own, or the holders' while a
     // command aimed at a holder draws.
     std::mt19937* draws = &rng;
@@ -2663,6 +3116,8 @@ TEST_P(IntegrityRandomTest, EveryStepLeavesAWholeScore)
                 DragALine();
             if (std::uniform_int_distribution<int>(0, kMemoryFailsEvery - 1)(memoryFailures) == 0)
                 BeamWhileMemoryFails();
+            if (std::uniform_int_distribution<int>(0, kMusicEvery - 1)(music) == 0)
+                MusicStep();
             if (GetParam().crowded && std::uniform_int_distribution<int>(0, kHolderEvery - 1)(holders) == 0)
                 AimAtAHolder();
             // A fault of the line or the aimed command ends the run before

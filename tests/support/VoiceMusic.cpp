@@ -39,6 +39,8 @@ Sounded SoundOf(CKVMsg& msg)
     sounded.grace = tickmath::IsGrace(msg);
     sounded.x = msg.m_nPosX;
     sounded.start = msg.m_nStartTime;
+    sounded.play = msg.GetPlayTime();
+    sounded.id = msg.m_dwMsgId;
     if (!sounded.grace) {
         tickmath::PlayFraction(msg, sounded.lengthNum, sounded.lengthDen);
         const std::int64_t common = std::gcd(sounded.lengthNum, sounded.lengthDen);
@@ -121,8 +123,11 @@ VoiceLine MusicOfVoice(CKVMeas& meas, int voice)
     std::stable_sort(normal.begin(), normal.end(), [](const CKVMsg* a, const CKVMsg* b) {
         return a->m_nStartTime != b->m_nStartTime ? a->m_nStartTime < b->m_nStartTime : a->m_nPosX < b->m_nPosX;
     });
-    std::stable_sort(graces.begin(), graces.end(),
-                     [](const CKVMsg* a, const CKVMsg* b) { return a->m_nPosX < b->m_nPosX; });
+    // Grace notes at one place sound lowest first, as the measure's time
+    // walk takes them, whatever group holds them.
+    std::stable_sort(graces.begin(), graces.end(), [](const CKVMsg* a, const CKVMsg* b) {
+        return a->m_nPosX != b->m_nPosX ? a->m_nPosX < b->m_nPosX : a->m_nPosY > b->m_nPosY;
+    });
     VoiceLine line;
     size_t g = 0;
     for (CKVMsg* msg : normal) {

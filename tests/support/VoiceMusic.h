@@ -37,10 +37,13 @@ struct Sounded {
     std::int64_t lengthDen = 1;
     bool grace = false;
     bool rest = false;
-    // Where it stands and when it starts, for reports; not compared. A grace
-    // note starts with the symbol it leads into.
+    // Where it stands, when it starts, the play time its voice adds up and
+    // the symbol's id (a chord's for a chord); not compared. A grace note
+    // starts with the symbol it leads into.
     short x = 0;
     int start = 0;
+    int play = 0;
+    DWORD id = 0;
 
     bool operator==(const Sounded& other) const
     {
