@@ -259,6 +259,17 @@ struct VoiceAtCaret {
         }
     }
 
+    // The ticks of the normal symbols that stay: where the caret stands in
+    // the voice's time.
+    int TicksBefore() const
+    {
+        int ticks = 0;
+        for (CKVMsg* msg : stays)
+            for (CKVMsg* symbol : NormalSymbols(*msg))
+                ticks += PlayTicks(*symbol);
+        return ticks;
+    }
+
     // The leftmost place of what moves; SHRT_MAX when nothing does.
     short FirstMoved() const
     {
@@ -275,17 +286,33 @@ struct PastedSpan {
     short last = SHRT_MIN;
     short end = SHRT_MIN;
     int width = 0;
-    int ticks = 0;
+    // The ticks of each pasted entry (a beam group whole), in order.
+    std::vector<int> entries;
 
     bool Empty() const { return last == SHRT_MIN; }
 
-    void AddNormal(CKVMsg& symbol, int length)
+    void AddEntry(CKVMsg& entry, int length)
     {
-        const int play = PlayTicks(symbol);
-        const int share = MulDiv(play, CKVMeas::SCALE, length);
-        last = std::max(last, symbol.m_nPosX);
-        end = std::max<short>(end, static_cast<short>(symbol.m_nPosX + std::max(share, 1)));
-        ticks += play;
+        const int play = PlayTicks(entry);
+        width += MulDiv(play, CKVMeas::SCALE, length);
+        entries.push_back(play);
+        for (CKVMsg* symbol : NormalSymbols(entry)) {
+            const int share = MulDiv(PlayTicks(*symbol), CKVMeas::SCALE, length);
+            last = std::max(last, symbol->m_nPosX);
+            end = std::max<short>(end, static_cast<short>(symbol->m_nPosX + std::max(share, 1)));
+        }
+    }
+
+    // The ticks of the entries an overwrite takes in from the caret, which
+    // stands `before` ticks into the voice: each that still ends within the
+    // measure.
+    int Fitting(int before, int length) const
+    {
+        int running = before;
+        for (int ticks : entries)
+            if (running + ticks <= length)
+                running += ticks;
+        return running - before;
     }
 
     void AddGrace(short place)
@@ -297,9 +324,12 @@ struct PastedSpan {
 
 // With overwrite, the old music of the voice within the time the pasted
 // music covers from the caret goes, together with the grace notes that
-// lead into it; its ties and slurs leave their other notes first.
-void TakeCovered(CKVMeas& meas, const VoiceAtCaret& voice, int covered)
+// lead into it; its ties and slurs leave their other notes first. Pasted
+// music that does not fit the measure covers nothing.
+void TakeCovered(CKVMeas& meas, BYTE voiceNumber, const VoiceAtCaret& voice, int covered)
 {
+    if (covered <= 0)
+        return;
     std::vector<CKVMsg*> normal;
     std::vector<CKVMsg*> graces;
     for (CKVMsg* entry : voice.moves) {
@@ -334,6 +364,10 @@ void TakeCovered(CKVMeas& meas, const VoiceAtCaret& voice, int covered)
             doc->TieSlurMsgDelProc(msg);
         meas.DeleteMsg(msg, kUnlinkAndFree);
     }
+    // A voice that then takes none of the pasted music is timed again only
+    // here.
+    if (!going.empty())
+        meas.UpdateStartTime(voiceNumber, 0, 0, kPerformedStartStays);
 }
 
 // Moves what stands from the caret on past the pasted music: by the
@@ -438,9 +472,7 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
         PastedSpan& span = spans[msg->m_byVoice - 1];
         if (IsRhythmic(*msg) && !IsGrace(*msg)) {
             msg->OffsetX(x);
-            span.width += MulDiv(PlayTicks(*msg), SCALE, m_nLength);
-            for (CKVMsg* symbol : NormalSymbols(*msg))
-                span.AddNormal(*symbol, m_nLength);
+            span.AddEntry(*msg, m_nLength);
         } else if (tickmath::IsGraceSymbol(*msg)) {
             for (CKVMsg* symbol : GraceSymbols(*msg))
                 span.AddGrace(static_cast<short>(symbol->m_nPosX + x));
@@ -454,8 +486,10 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
         if (voice != 0 && v != voice)
             continue;
         const BYTE at = static_cast<BYTE>(v);
-        if (overwrite && spans[v - 1].ticks > 0)
-            TakeCovered(*this, VoiceAtCaret(*this, at, fromX), spans[v - 1].ticks);
+        if (overwrite) {
+            const VoiceAtCaret voiceAt(*this, at, fromX);
+            TakeCovered(*this, at, voiceAt, spans[v - 1].Fitting(voiceAt.TicksBefore(), m_nLength));
+        }
         MakeRoom(*this, at, VoiceAtCaret(*this, at, fromX), spans[v - 1], overwrite);
     }
 
@@ -587,11 +621,12 @@ CKVMsg* CKVMeas::InsertMsgByLeftShift(short&, CKVMsg* msg, int fit)
     if (!msg || IsRestCompMeas(nullptr) != 0)
         return nullptr;
     if (fit) {
-        // The time its voice already takes before the symbol's place; none
-        // before the measure's start (a limit below 0 would take the whole
-        // voice).
-        const int before =
-            msg->m_nPosX > 0 ? GetCurWholeCount(msg->m_byVoice, static_cast<short>(msg->m_nPosX - 1)) : 0;
+        // The time its voice already takes up to the symbol's place: a
+        // symbol pasted before it at the same place counts (the old music
+        // from the caret on stands further right by now). Nothing counts
+        // left of the measure's start, where a limit below 0 would take the
+        // whole voice.
+        const int before = msg->m_nPosX >= 0 ? GetCurWholeCount(msg->m_byVoice, msg->m_nPosX) : 0;
         if (before + PlayTicks(*msg) > m_nLength)
             return nullptr;
     }

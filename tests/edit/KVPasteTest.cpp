@@ -539,8 +539,9 @@ TEST_F(PasteOrderTest, ASecondPasteGoesWhereTheFirstEnded)
 
 // A drop with overwrite puts the pasted music in its order from the caret
 // and takes only the old music within the time it covers, with the grace
-// notes that lead into it; a measure that holds more than its time
-// signature keeps the rest. Before, the first pasted note at x 0 was refused
+// notes that lead into it; pasted music that does not fit the measure
+// takes nothing, and a measure that holds more than its time signature
+// keeps the rest. Before, the first pasted note at x 0 was refused
 // (the time before x - 1 read as the whole voice), the old music was pushed
 // on and cut at the bar line, which lost pasted notes and kept old ones, and
 // the grace notes of what went stayed behind.
@@ -600,6 +601,12 @@ TEST_F(PasteOrderTest, AnOverwritingDropTakesOnlyWhatItsMusicCovers)
                  Quarter(Meas(0, 2), static_cast<short>(48 * i), kScale[i]);
          },
          0, 0, 2, 0, {"D5 D4 E4 F4 G4"}},
+        {"a half that does not fit over the last quarter",
+         [&] {
+             score->Note(Meas(0, 0), {.x = 0, .y = kD5, .code = DUR_HALF});
+             gabc(2);
+         },
+         0, 0, 2, 192, {"G4 A4 B4 C5"}},
         {"half a measure over a full one at x 0",
          [&] {
              Quarter(Meas(0, 0), 0, kD5);

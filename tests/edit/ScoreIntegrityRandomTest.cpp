@@ -2919,22 +2919,33 @@ protected:
     }
 
     // The old music with the pasted music after its first `k` symbols; with
-    // overwrite, the pasted symbols that would run past the measure are
-    // refused, and the old music the pasted time covers from there goes
-    // with the grace notes that lead into it.
+    // overwrite, the pasted symbols (a beam group whole) that would run past
+    // the measure are refused, and the old music that the time of the others
+    // covers from there goes with the grace notes that lead into it.
     static kvtest::VoiceLine Merged(const PastedVoice& at, size_t k, bool overwrite)
     {
         kvtest::VoiceLine merged(at.old.begin(), at.old.begin() + static_cast<std::ptrdiff_t>(k));
         int running = 0;
         for (const kvtest::Sounded& s : merged)
             running += s.grace ? 0 : s.play;
+        // A beam group is pasted whole or not at all.
         int covered = 0;
-        for (const kvtest::Sounded& s : at.pasted) {
-            covered += s.grace ? 0 : s.play;
-            if (overwrite && !s.grace && running + s.play > at.length)
-                continue;
-            running += s.grace ? 0 : s.play;
-            merged.push_back(s);
+        for (size_t i = 0; i < at.pasted.size();) {
+            size_t end = i + 1;
+            while (end < at.pasted.size() && at.pasted[end].entry == at.pasted[i].entry)
+                ++end;
+            int ticks = 0;
+            for (size_t j = i; j < end; ++j)
+                ticks += at.pasted[j].grace ? 0 : at.pasted[j].play;
+            const bool refused = overwrite && ticks > 0 && running + ticks > at.length;
+            for (size_t j = i; j < end; ++j)
+                if (!refused || at.pasted[j].grace)
+                    merged.push_back(at.pasted[j]);
+            if (!refused) {
+                running += ticks;
+                covered += ticks;
+            }
+            i = end;
         }
         std::vector<bool> taken(at.old.size(), false);
         if (overwrite) {

@@ -19,16 +19,18 @@ namespace {
 constexpr int kMaxDepth = 4;
 
 // The notes, rests and chords (whole) of a node's voices, beam group
-// members among them, in tree order.
-void Entries(CKVObject& node, std::vector<CKVMsg*>& out, int depth)
+// members among them, in tree order, each with the id of the measure's
+// child that holds it.
+void Entries(CKVObject& node, std::vector<std::pair<CKVMsg*, DWORD>>& out, DWORD holder, int depth)
 {
     if (depth > kMaxDepth)
         return;
     for (CKVMsg* msg : tickmath::LiveChildren(node)) {
+        const DWORD entry = depth == 0 ? msg->m_dwMsgId : holder;
         if (tickmath::IsNoteRestChord(*msg))
-            out.push_back(msg);
+            out.emplace_back(msg, entry);
         else if (msg->m_byKind == MSG_BEAM)
-            Entries(*msg, out, depth + 1);
+            Entries(*msg, out, entry, depth + 1);
     }
 }
 
@@ -111,15 +113,22 @@ bool Sounded::SameNotes(const Sounded& other) const
 
 VoiceLine MusicOfVoice(CKVMeas& meas, int voice)
 {
-    std::vector<CKVMsg*> entries;
-    Entries(meas, entries, 0);
+    std::vector<std::pair<CKVMsg*, DWORD>> entries;
+    Entries(meas, entries, 0, 0);
     std::vector<CKVMsg*> normal;
     std::vector<CKVMsg*> graces;
-    for (CKVMsg* msg : entries) {
+    std::map<const CKVMsg*, DWORD> holders;
+    for (const auto& [msg, holder] : entries) {
         if (msg->m_byVoice != voice)
             continue;
         (tickmath::IsGrace(*msg) ? graces : normal).push_back(msg);
+        holders[msg] = holder;
     }
+    const auto sound = [&](CKVMsg& msg) {
+        Sounded sounded = SoundOf(msg);
+        sounded.entry = holders[&msg];
+        return sounded;
+    };
     std::stable_sort(normal.begin(), normal.end(), [](const CKVMsg* a, const CKVMsg* b) {
         return a->m_nStartTime != b->m_nStartTime ? a->m_nStartTime < b->m_nStartTime : a->m_nPosX < b->m_nPosX;
     });
@@ -132,16 +141,16 @@ VoiceLine MusicOfVoice(CKVMeas& meas, int voice)
     size_t g = 0;
     for (CKVMsg* msg : normal) {
         for (; g < graces.size() && graces[g]->m_nPosX <= msg->m_nPosX; ++g) {
-            line.push_back(SoundOf(*graces[g]));
+            line.push_back(sound(*graces[g]));
             line.back().start = msg->m_nStartTime;
         }
-        line.push_back(SoundOf(*msg));
+        line.push_back(sound(*msg));
     }
     int end = 0;
     for (const Sounded& s : line)
         end = std::max<int>(end, s.start + static_cast<int>((s.lengthNum + s.lengthDen - 1) / s.lengthDen));
     for (; g < graces.size(); ++g) {
-        line.push_back(SoundOf(*graces[g]));
+        line.push_back(sound(*graces[g]));
         line.back().start = end;
     }
     return line;

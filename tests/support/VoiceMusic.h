@@ -37,13 +37,16 @@ struct Sounded {
     std::int64_t lengthDen = 1;
     bool grace = false;
     bool rest = false;
-    // Where it stands, when it starts, the play time its voice adds up and
-    // the symbol's id (a chord's for a chord); not compared. A grace note
+    // Where it stands, when it starts, the play time its voice adds up, the
+    // symbol's id (a chord's for a chord) and its holder's; not compared. A grace note
     // starts with the symbol it leads into.
     short x = 0;
     int start = 0;
     int play = 0;
     DWORD id = 0;
+    // The id of the measure's child that holds it: its own, or its beam
+    // group's.
+    DWORD entry = 0;
 
     bool operator==(const Sounded& other) const
     {
