@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -270,6 +272,15 @@ struct VoiceAtCaret {
         return ticks;
     }
 
+    // The rightmost place of what stays; SHRT_MIN when nothing does.
+    short LastStaying() const
+    {
+        short last = SHRT_MIN;
+        for (CKVMsg* msg : stays)
+            last = std::max(last, PlacesOf(*msg).second);
+        return last;
+    }
+
     // The leftmost place of what moves; SHRT_MAX when nothing does.
     short FirstMoved() const
     {
@@ -283,6 +294,7 @@ struct VoiceAtCaret {
 // Where the pasted music of one voice stands once at the caret: its last
 // place, and the place where the time of its symbols ends.
 struct PastedSpan {
+    short first = SHRT_MAX;
     short last = SHRT_MIN;
     short end = SHRT_MIN;
     int width = 0;
@@ -298,6 +310,7 @@ struct PastedSpan {
         entries.push_back(play);
         for (CKVMsg* symbol : NormalSymbols(entry)) {
             const int share = MulDiv(PlayTicks(*symbol), CKVMeas::SCALE, length);
+            first = std::min(first, symbol->m_nPosX);
             last = std::max(last, symbol->m_nPosX);
             end = std::max<short>(end, static_cast<short>(symbol->m_nPosX + std::max(share, 1)));
         }
@@ -391,6 +404,35 @@ void MakeRoom(CKVMeas& meas, BYTE voice, const VoiceAtCaret& at, const PastedSpa
     meas.UpdateStartTime(voice, 0, 0, kPerformedStartStays);
 }
 
+// How far each pasted grace note (or group of them) that would land left
+// of the old music staying before the caret moves right, so that it stands
+// between that music and the first pasted note of its voice, in its order:
+// otherwise it would lead into an old note. `floor` is the first place after
+// the staying music, `ceiling` the place of the first pasted note.
+std::map<CKVMsg*, short> LeadingGraceShifts(CKVMeas& source, BYTE voice, short d, short floor, short ceiling)
+{
+    std::vector<CKVMsg*> leading;
+    for (CKVMsg* msg : tickmath::LiveChildren(source))
+        if (msg->m_byVoice == voice && tickmath::IsGraceSymbol(*msg) && PlacesOf(*msg).first + d < floor)
+            leading.push_back(msg);
+    std::map<CKVMsg*, short> shifts;
+    if (leading.empty() || floor == SHRT_MIN)
+        return shifts;
+    int low = SHRT_MAX;
+    int high = SHRT_MIN;
+    for (CKVMsg* msg : leading) {
+        low = std::min<int>(low, PlacesOf(*msg).first + d);
+        high = std::max<int>(high, PlacesOf(*msg).second + d);
+    }
+    const int room = std::max(0, ceiling - 1 - floor);
+    for (CKVMsg* msg : leading) {
+        const int at = PlacesOf(*msg).first + d;
+        const int to = high - low <= room ? floor + (at - low) : floor + MulDiv(at - low, room, std::max(1, high - low));
+        shifts[msg] = static_cast<short>(to - at);
+    }
+    return shifts;
+}
+
 // The ids of a pasted copy and of the symbols it holds.
 void EntryIdsOf(CKVMsg& copy, std::set<DWORD>& ids)
 {
@@ -482,6 +524,8 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
     // overwrite, the old music within the time the pasted music covers
     // goes first.
     const short fromX = static_cast<short>(x - nCurStaffSpace);
+    short floors[kVoices];
+    std::fill(std::begin(floors), std::end(floors), SHRT_MIN);
     for (int v = 1; v <= kVoices; ++v) {
         if (voice != 0 && v != voice)
             continue;
@@ -490,7 +534,10 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
             const VoiceAtCaret voiceAt(*this, at, fromX);
             TakeCovered(*this, at, voiceAt, spans[v - 1].Fitting(voiceAt.TicksBefore(), m_nLength));
         }
-        MakeRoom(*this, at, VoiceAtCaret(*this, at, fromX), spans[v - 1], overwrite);
+        const VoiceAtCaret made(*this, at, fromX);
+        MakeRoom(*this, at, made, spans[v - 1], overwrite);
+        const short staying = made.LastStaying();
+        floors[v - 1] = staying == SHRT_MIN ? SHRT_MIN : static_cast<short>(staying + 1);
     }
 
     const int shift = (sourceStaff ? static_cast<short>(sourceStaff->m_wStaffWord) : 0) -
@@ -549,12 +596,18 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
     // Everything else keeps its place relative to the first pasted note,
     // which now stands at x.
     const short d = first ? x : 0;
+    std::map<CKVMsg*, short> graceShifts;
+    for (int v = 1; first && v <= kVoices; ++v) {
+        if (spans[v - 1].first != SHRT_MAX)
+            graceShifts.merge(LeadingGraceShifts(*source, static_cast<BYTE>(v), d, floors[v - 1], spans[v - 1].first));
+    }
     for (CKVMsg* msg : tickmath::LiveChildren(*source)) {
         if (IsRhythmic(*msg) && !IsGrace(*msg))
             continue;
         if (msg->m_byKind == MSG_CLEF || (voice != 0 && msg->m_byVoice != voice))
             continue;
-        msg->OffsetX(d);
+        const auto shifted = graceShifts.find(msg);
+        msg->OffsetX(static_cast<short>(d + (shifted != graceShifts.end() ? shifted->second : 0)));
         CKVMsg* copy = msg->CopyToParent(this, kHolderOwns);
         if (!copy)
             continue;

@@ -457,6 +457,15 @@ TEST_F(PasteOrderTest, PastedMusicStandsBetweenTheOldMusicAroundTheCaret)
              return 0;
          },
          2, 0, {{0, 1, "C4 grace:G4 E4 F4"}}},
+        {"a grace note standing far left of its note, at the caret after an old note",
+         [&] {
+             score->Grace(Meas(0, 0), {.x = 10, .y = kG4, .code = DUR_EIGHTH});
+             Quarter(Meas(0, 0), 208, kC4);
+             Quarter(Meas(0, 2), 0, kD4);
+             score->Settle();
+             return 0;
+         },
+         2, 192, {{0, 1, "D4 grace:G4 C4"}}},
         {"two voices, a note deleted from the upper one",
          [&] {
              CKVMeas* m = Meas(0, 0);
