@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -250,6 +251,130 @@ TEST_F(TupletTest, AGraceNoteNeitherCountsInARunOfNormalNotesNorBreaksIt)
     EXPECT_NE(TupletOf(normal[3]), TupletOf(normal[0]));
     EXPECT_TRUE(Held(grace).empty());
     EXPECT_EQ(grace->m_wObjWord, kTriplet);
+}
+
+// Grace notes of a triplet word outside every run of normal notes: one alone
+// has no time to divide and holds no tuplet; two or more in a row make
+// tuplets of their own by the word's count and keep their beam. Every walk
+// gives the same when it runs again, and so do the voice's tuplets made again
+// after it, as the next edit makes them.
+TEST_F(TupletTest, GraceNotesOutsideEveryRunHoldATupletOnlyAsAFigure)
+{
+    const auto eighths = [this](CKVMeas& m, std::initializer_list<short> xs) {
+        for (short x : xs)
+            score->Note(&m, {.x = x, .code = DUR_EIGHTH, .tuplet = kTriplet});
+    };
+    const auto graces = [this](CKVObject* parent, std::initializer_list<short> xs) {
+        for (short x : xs)
+            score->Grace(parent, {.x = x, .code = DUR_EIGHTH, .tuplet = kTriplet});
+    };
+    const auto beamed = [this, graces](CKVMeas& m, std::initializer_list<short> xs) {
+        CKVMsg* group = score->Beam(&m, {.x = *xs.begin(), .code = DUR_EIGHTH});
+        graces(group, xs);
+        group->m_nPosX2 = *(xs.end() - 1);
+    };
+    struct Case {
+        std::string name;
+        std::function<void(CKVMeas&)> fill;
+        // The holders of each tuplet (grace notes g, normal notes n, each
+        // counted in place order), by count and by the menu.
+        std::set<std::string> counted;
+        std::set<std::string> byMenu;
+        bool gracesBeamed = false;
+    };
+    const std::vector<Case> cases {
+        {"a grace eighth before the first of three eighths",
+         [=](CKVMeas& m) {
+             graces(&m, {0});
+             eighths(m, {16, 32, 48});
+         },
+         {"n0 n1 n2"}, {"n0 n1 n2"}},
+        {"a grace eighth after the last of three eighths",
+         [=](CKVMeas& m) {
+             eighths(m, {0, 16, 32});
+             graces(&m, {48});
+         },
+         {"n0 n1 n2"}, {"n0 n1 n2"}},
+        {"a grace eighth between two runs of three eighths",
+         [=](CKVMeas& m) {
+             eighths(m, {0, 16, 32, 48, 64, 80});
+             graces(&m, {40});
+         },
+         {"n0 n1 n2", "n3 n4 n5"}, {"n0 n1 n2 n3 n4 n5"}},
+        {"three beamed grace eighths before the first of three eighths",
+         [=](CKVMeas& m) {
+             beamed(m, {0, 4, 8});
+             eighths(m, {16, 32, 48});
+         },
+         {"g0 g1 g2", "n0 n1 n2"}, {"g0 g1 g2", "n0 n1 n2"}, true},
+        {"three beamed grace eighths after the last of three eighths",
+         [=](CKVMeas& m) {
+             eighths(m, {0, 16, 32});
+             beamed(m, {40, 44, 48});
+         },
+         {"g0 g1 g2", "n0 n1 n2"}, {"g0 g1 g2", "n0 n1 n2"}, true},
+        {"four grace eighths after the last of three eighths",
+         [=](CKVMeas& m) {
+             eighths(m, {0, 16, 32});
+             graces(&m, {40, 44, 48, 52});
+         },
+         {"g0 g1 g2", "n0 n1 n2"}, {"g0 g1 g2 g3", "n0 n1 n2"}},
+    };
+    struct Walk {
+        std::string name;
+        std::function<void(CKVMeas&)> make;
+        bool byMenu = false;
+    };
+    const auto madeAgain = [](CKVMeas& m) { m.MakeTupletMsg(1, kStemDefault, kKeepBeams); };
+    const std::vector<Walk> walks {
+        {"made again", madeAgain},
+        {"made again with automatic beams", [](CKVMeas& m) { m.MakeTupletMsg(1, kStemDefault, kAutoBeam); }},
+        {"of a range", [](CKVMeas& m) { m.MakeRangeTupletMsg(1, 0, 255); }},
+        {"of a range by the menu", [](CKVMeas& m) { m.MakeRangeTupletMsgByMenu(1, 0, 255); }, true},
+    };
+    // Each tuplet as the labels of its holders; every grace note keeps its
+    // word, and beamed ones stay one group.
+    const auto expect = [](CKVMeas& m, const std::set<std::string>& runs, bool gracesBeamed) {
+        std::vector<CKVMsg*> notes;
+        kvtest::AppendNotesUnder(m, notes);
+        std::sort(notes.begin(), notes.end(),
+                  [](const CKVMsg* a, const CKVMsg* b) { return a->m_nPosX < b->m_nPosX; });
+        std::map<CKVMsg*, std::string> holders;
+        std::set<CKVMsg*> graceGroups;
+        int counts[2] = {0, 0};
+        for (CKVMsg* note : notes) {
+            const bool grace = tickmath::IsGrace(*note);
+            const std::string label = (grace ? "g" : "n") + std::to_string(counts[grace]++);
+            for (CKVMsg* tuplet : kvtest::TupletsHeld(*note))
+                holders[tuplet] += (holders[tuplet].empty() ? "" : " ") + label;
+            EXPECT_EQ(note->m_wObjWord, kTriplet) << label;
+            if (grace)
+                graceGroups.insert(GroupOf(&m, note));
+        }
+        std::set<std::string> made;
+        for (const auto& [tuplet, held] : holders)
+            made.insert(held);
+        EXPECT_EQ(made, runs);
+        if (gracesBeamed) {
+            EXPECT_EQ(graceGroups.size(), 1u);
+            EXPECT_EQ(graceGroups.count(nullptr), 0u);
+        }
+    };
+    for (const Case& c : cases) {
+        for (const Walk& walk : walks) {
+            SCOPED_TRACE("the tuplets " + walk.name + ", " + c.name);
+            Remake(c.fill, 0);
+            const std::set<std::string>& runs = walk.byMenu ? c.byMenu : c.counted;
+            for (const char* pass : {"once", "again"}) {
+                SCOPED_TRACE(pass);
+                walk.make(*Meas());
+                expect(*Meas(), runs, c.gracesBeamed);
+            }
+            SCOPED_TRACE("then made again by ticks");
+            madeAgain(*Meas());
+            expect(*Meas(), c.counted, c.gracesBeamed);
+        }
+    }
 }
 
 // --- Placing the bracket ------------------------------------------------------
