@@ -330,6 +330,7 @@ TEST_F(TupletTest, GraceNotesOutsideEveryRunHoldATupletOnlyAsAFigure)
         {"made again", madeAgain},
         {"made again with automatic beams", [](CKVMeas& m) { m.MakeTupletMsg(1, kStemDefault, kAutoBeam); }},
         {"of a range", [](CKVMeas& m) { m.MakeRangeTupletMsg(1, 0, 255); }},
+        {"of an imported range", [](CKVMeas& m) { m.EncMakeRangeTupletMsg(1, 0, 255); }},
         {"of a range by the menu", [](CKVMeas& m) { m.MakeRangeTupletMsgByMenu(1, 0, 255); }, true},
     };
     // Each tuplet as the labels of its holders; every grace note keeps its
