@@ -231,94 +231,52 @@ TEST_F(TupletTest, RebuildingReplacesTheOldTupletsAndGoesByTicks)
     EXPECT_EQ(a->m_pParent, m);
 }
 
-TEST_F(TupletTest, AGraceNoteNeitherCountsInARunOfNormalNotesNorBreaksIt)
+// Grace notes of a triplet word among triplet eighths. A grace note takes no
+// time: it neither counts in a run of normal notes nor breaks it, and inside
+// one it holds no tuplet. Outside every run one alone has nothing to divide
+// and holds none either; two or more in a row make tuplets of their own by
+// the word's count and keep their beam. Every walk gives the same when it
+// runs again, and so do the voice's tuplets made again after it, as the next
+// edit makes them; every note keeps its word.
+TEST_F(TupletTest, AGraceNoteHoldsATupletOnlyInAFigureOutsideEveryRun)
 {
-    CKVMeas* m = Meas();
-    std::vector<CKVMsg*> normal;
-    normal.push_back(score->Note(m, {.x = 0, .code = DUR_EIGHTH, .tuplet = kTriplet}));
-    normal.push_back(score->Note(m, {.x = 16, .code = DUR_EIGHTH, .tuplet = kTriplet}));
-    CKVMsg* grace = score->Grace(m, {.x = 24, .code = DUR_EIGHTH, .tuplet = kTriplet});
-    normal.push_back(score->Note(m, {.x = 32, .code = DUR_EIGHTH, .tuplet = kTriplet}));
-    normal.push_back(score->Note(m, {.x = 48, .code = DUR_EIGHTH, .tuplet = kTriplet}));
-    m->UpdateStartTime(1, 0, 0, kPerformedStartStays);
-    m->MakeTupletMsg(1, kStemDefault, kKeepBeams);
-
-    // The first three notes make the triplet they make without the grace
-    // note, which holds none inside it and keeps its word.
-    ASSERT_NE(TupletOf(normal[0]), nullptr);
-    EXPECT_EQ(TupletOf(normal[2]), TupletOf(normal[0]));
-    ASSERT_NE(TupletOf(normal[3]), nullptr);
-    EXPECT_NE(TupletOf(normal[3]), TupletOf(normal[0]));
-    EXPECT_TRUE(Held(grace).empty());
-    EXPECT_EQ(grace->m_wObjWord, kTriplet);
-}
-
-// Grace notes of a triplet word outside every run of normal notes: one alone
-// has no time to divide and holds no tuplet; two or more in a row make
-// tuplets of their own by the word's count and keep their beam. Every walk
-// gives the same when it runs again, and so do the voice's tuplets made again
-// after it, as the next edit makes them.
-TEST_F(TupletTest, GraceNotesOutsideEveryRunHoldATupletOnlyAsAFigure)
-{
-    const auto eighths = [this](CKVMeas& m, std::initializer_list<short> xs) {
-        for (short x : xs)
-            score->Note(&m, {.x = x, .code = DUR_EIGHTH, .tuplet = kTriplet});
-    };
-    const auto graces = [this](CKVObject* parent, std::initializer_list<short> xs) {
-        for (short x : xs)
-            score->Grace(parent, {.x = x, .code = DUR_EIGHTH, .tuplet = kTriplet});
-    };
-    const auto beamed = [this, graces](CKVMeas& m, std::initializer_list<short> xs) {
-        CKVMsg* group = score->Beam(&m, {.x = *xs.begin(), .code = DUR_EIGHTH});
-        graces(group, xs);
-        group->m_nPosX2 = *(xs.end() - 1);
-    };
     struct Case {
         std::string name;
-        std::function<void(CKVMeas&)> fill;
+        // The eighths in place order, 8 apart: n a normal eighth, g a grace
+        // eighth, b a grace eighth beamed with the b's beside it.
+        std::string layout;
         // The holders of each tuplet (grace notes g, normal notes n, each
-        // counted in place order), by count and by the menu.
+        // counted in place order), by count or ticks and by the menu.
         std::set<std::string> counted;
         std::set<std::string> byMenu;
-        bool gracesBeamed = false;
     };
     const std::vector<Case> cases {
-        {"a grace eighth before the first of three eighths",
-         [=](CKVMeas& m) {
-             graces(&m, {0});
-             eighths(m, {16, 32, 48});
-         },
-         {"n0 n1 n2"}, {"n0 n1 n2"}},
-        {"a grace eighth after the last of three eighths",
-         [=](CKVMeas& m) {
-             eighths(m, {0, 16, 32});
-             graces(&m, {48});
-         },
-         {"n0 n1 n2"}, {"n0 n1 n2"}},
-        {"a grace eighth between two runs of three eighths",
-         [=](CKVMeas& m) {
-             eighths(m, {0, 16, 32, 48, 64, 80});
-             graces(&m, {40});
-         },
-         {"n0 n1 n2", "n3 n4 n5"}, {"n0 n1 n2 n3 n4 n5"}},
-        {"three beamed grace eighths before the first of three eighths",
-         [=](CKVMeas& m) {
-             beamed(m, {0, 4, 8});
-             eighths(m, {16, 32, 48});
-         },
-         {"g0 g1 g2", "n0 n1 n2"}, {"g0 g1 g2", "n0 n1 n2"}, true},
-        {"three beamed grace eighths after the last of three eighths",
-         [=](CKVMeas& m) {
-             eighths(m, {0, 16, 32});
-             beamed(m, {40, 44, 48});
-         },
-         {"g0 g1 g2", "n0 n1 n2"}, {"g0 g1 g2", "n0 n1 n2"}, true},
-        {"four grace eighths after the last of three eighths",
-         [=](CKVMeas& m) {
-             eighths(m, {0, 16, 32});
-             graces(&m, {40, 44, 48, 52});
-         },
-         {"g0 g1 g2", "n0 n1 n2"}, {"g0 g1 g2 g3", "n0 n1 n2"}},
+        {"a grace eighth inside a run of three eighths", "nngnn", {"n0 n1 n2", "n3"}, {"n0 n1 n2 n3"}},
+        {"a grace eighth before the first of three eighths", "gnnn", {"n0 n1 n2"}, {"n0 n1 n2"}},
+        {"a grace eighth after the last of three eighths", "nnng", {"n0 n1 n2"}, {"n0 n1 n2"}},
+        {"a grace eighth between two runs of three eighths", "nnngnnn", {"n0 n1 n2", "n3 n4 n5"},
+         {"n0 n1 n2 n3 n4 n5"}},
+        {"three beamed grace eighths before the first of three eighths", "bbbnnn", {"g0 g1 g2", "n0 n1 n2"},
+         {"g0 g1 g2", "n0 n1 n2"}},
+        {"three beamed grace eighths after the last of three eighths", "nnnbbb", {"g0 g1 g2", "n0 n1 n2"},
+         {"g0 g1 g2", "n0 n1 n2"}},
+        {"four grace eighths after the last of three eighths", "nnngggg", {"g0 g1 g2", "n0 n1 n2"},
+         {"g0 g1 g2 g3", "n0 n1 n2"}},
+    };
+    const auto fill = [this](const std::string& layout) {
+        return [=, this](CKVMeas& m) {
+            CKVMsg* group = nullptr;
+            for (size_t i = 0; i < layout.size(); ++i) {
+                const kvtest::NoteShape eighth {.x = static_cast<short>(8 * i), .code = DUR_EIGHTH, .tuplet = kTriplet};
+                group = layout[i] == 'b' ? (group ? group : score->Beam(&m, eighth)) : nullptr;
+                if (layout[i] == 'n')
+                    score->Note(&m, eighth);
+                else
+                    score->Grace(group ? static_cast<CKVObject*>(group) : &m, eighth);
+                if (group)
+                    group->m_nPosX2 = eighth.x;
+            }
+        };
     };
     struct Walk {
         std::string name;
@@ -333,8 +291,6 @@ TEST_F(TupletTest, GraceNotesOutsideEveryRunHoldATupletOnlyAsAFigure)
         {"of an imported range", [](CKVMeas& m) { m.EncMakeRangeTupletMsg(1, 0, 255); }},
         {"of a range by the menu", [](CKVMeas& m) { m.MakeRangeTupletMsgByMenu(1, 0, 255); }, true},
     };
-    // Each tuplet as the labels of its holders; every grace note keeps its
-    // word, and beamed ones stay one group.
     const auto expect = [](CKVMeas& m, const std::set<std::string>& runs, bool gracesBeamed) {
         std::vector<CKVMsg*> notes;
         kvtest::AppendNotesUnder(m, notes);
@@ -362,18 +318,18 @@ TEST_F(TupletTest, GraceNotesOutsideEveryRunHoldATupletOnlyAsAFigure)
         }
     };
     for (const Case& c : cases) {
+        const bool gracesBeamed = c.layout.find('b') != std::string::npos;
         for (const Walk& walk : walks) {
             SCOPED_TRACE("the tuplets " + walk.name + ", " + c.name);
-            Remake(c.fill, 0);
-            const std::set<std::string>& runs = walk.byMenu ? c.byMenu : c.counted;
+            Remake(fill(c.layout), 0);
             for (const char* pass : {"once", "again"}) {
                 SCOPED_TRACE(pass);
                 walk.make(*Meas());
-                expect(*Meas(), runs, c.gracesBeamed);
+                expect(*Meas(), walk.byMenu ? c.byMenu : c.counted, gracesBeamed);
             }
             SCOPED_TRACE("then made again by ticks");
             madeAgain(*Meas());
-            expect(*Meas(), c.counted, c.gracesBeamed);
+            expect(*Meas(), c.counted, gracesBeamed);
         }
     }
 }
