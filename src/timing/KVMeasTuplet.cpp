@@ -185,17 +185,23 @@ public:
 
     bool Takes(const CKVMsg& msg) const { return IsOfVoice(msg, m_voice) && msg.m_wObjWord != 0; }
     bool IsOpen(tuplets::RunKind kind) const { return m_open[kind].IsOpen(); }
+    size_t Count(tuplets::RunKind kind) const { return m_open[kind].Count(); }
+    void LetGo(tuplets::RunKind kind) { m_open[kind] = TickRun(); }
     bool Stopped() const { return m_outOfMemory; }
     tuplets::Span SpanOf(tuplets::RunKind kind) const { return m_open[kind].Places(); }
 
     // A symbol of the run's word joins while the run's ticks stay below the
     // word's count of its shortest symbol; a symbol without a note to carry
-    // the tuplet completes it.
+    // the tuplet completes it. Grace notes take no ticks, so their run
+    // closes once it holds the word's count of notes.
     bool Joins(tuplets::RunKind kind, CKVMsg& msg) const
     {
         const TickRun& open = m_open[kind];
-        const int limit = (msg.m_wObjWord & 0xFF) * std::min<int>(open.shortest, msg.GetPlayTime());
-        return msg.m_wObjWord == open.word && open.ticks < limit && tuplets::Carrier(&msg, false);
+        const WORD count = msg.m_wObjWord & 0xFF;
+        const bool room = kind == tuplets::kGraceRun
+                              ? open.Count() < count
+                              : open.ticks < count * std::min<int>(open.shortest, msg.GetPlayTime());
+        return msg.m_wObjWord == open.word && room && tuplets::Carrier(&msg, false);
     }
 
     // The opener's own time counts: a triplet closes after its third note.

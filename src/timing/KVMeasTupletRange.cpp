@@ -58,6 +58,8 @@ public:
     // What tuplets::GatherRuns asks of the walk.
     bool Takes(const CKVMsg& msg) const { return InRange(msg) && msg.m_wObjWord != 0; }
     bool IsOpen(tuplets::RunKind kind) const { return m_open[kind].IsOpen(); }
+    size_t Count(tuplets::RunKind kind) const { return m_open[kind].Count(); }
+    void LetGo(tuplets::RunKind kind) { m_open[kind] = RangeRun(); }
     bool Stopped() const { return m_outOfMemory; }
     tuplets::Span SpanOf(tuplets::RunKind kind) const { return m_open[kind].Places(); }
 

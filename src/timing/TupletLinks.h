@@ -210,6 +210,10 @@ inline bool IsGraceFlagged(const CKVMsg& msg)
     return (msg.m_wFlag & MSGFLAG_GRACE) != 0;
 }
 
+// A grace note takes no time, so a tuplet over one alone would divide
+// nothing: grace notes hold one only as a figure of at least this many.
+inline constexpr size_t kFewestGraceNotesOfATuplet = 2;
+
 // The places of the first and last symbol of a run of normal symbols.
 struct Span {
     short first = 0;
@@ -225,6 +229,7 @@ struct OpenRun {
     short lastX = 0;
 
     bool IsOpen() const { return !run.symbols.empty(); }
+    size_t Count() const { return run.symbols.size(); }
     Span Places() const { return {firstX, lastX}; }
 
     void Start(CKVMsg& msg, CKVMsg& carrier)
@@ -255,16 +260,18 @@ inline bool Inside(const std::vector<Span>& spans, short x)
 // Normal symbols gather as they would in a measure without grace notes: a
 // grace note neither counts in their run nor closes it. A grace note inside
 // a run of normal symbols holds no tuplet and keeps its word; the others
-// gather runs of their own, which a normal symbol ends unbeamed. A grace
-// note met while a normal run is open waits until that run closes and shows
-// where it ends. The walk keys a group's members by the group's place, so a
-// grace note inside a beamed run may come after all of it: the place, not
-// the order met, tells inside from outside. Ids are kept, as beaming a run
-// changes the tree.
+// gather runs of their own, which a normal symbol ends unbeamed. A run of
+// grace notes too short to make a figure is let go as it stands: its notes
+// keep their word and their beam. A grace note met while a normal run is
+// open waits until that run closes and shows where it ends. The walk keys a
+// group's members by the group's place, so a grace note inside a beamed run
+// may come after all of it: the place, not the order met, tells inside from
+// outside. Ids are kept, as beaming a run changes the tree.
 //
 // `runs` gathers by the walk's own rule through Takes(msg), IsOpen(kind),
 // Joins(kind, msg), Start(kind, msg), Join(kind, msg), Close(kind, beam),
-// SpanOf(kind) and Stopped(), which is true once memory is out.
+// Count(kind), LetGo(kind), SpanOf(kind) and Stopped(), which is true once
+// memory is out.
 template <class Runs>
 void GatherRuns(CKVSystem& system, const std::vector<DWORD>& walk, Runs& runs)
 {
@@ -278,6 +285,13 @@ void GatherRuns(CKVSystem& system, const std::vector<DWORD>& walk, Runs& runs)
     std::vector<Waiting> waiting;
     bool normalSince = false;
 
+    // A grace note alone is let go: no tuplet, and its beam untouched.
+    auto closeGrace = [&](bool beam) {
+        if (runs.Count(kGraceRun) < kFewestGraceNotesOfATuplet)
+            runs.LetGo(kGraceRun);
+        else
+            runs.Close(kGraceRun, beam);
+    };
     // A grace note that completes a run is read again once the run is
     // beamed.
     auto feedGrace = [&](DWORD id) {
@@ -290,7 +304,7 @@ void GatherRuns(CKVSystem& system, const std::vector<DWORD>& walk, Runs& runs)
                 runs.Join(kGraceRun, *msg);
                 return;
             }
-            runs.Close(kGraceRun, kBeamRun);
+            closeGrace(kBeamRun);
         }
     };
     auto closeNormal = [&] {
@@ -304,7 +318,7 @@ void GatherRuns(CKVSystem& system, const std::vector<DWORD>& walk, Runs& runs)
             if (Inside(closed, grace.x))
                 continue;
             if (normalBefore)
-                runs.Close(kGraceRun, kLeaveUnbeamed);
+                closeGrace(kLeaveUnbeamed);
             normalBefore = false;
             feedGrace(grace.id);
         }
@@ -326,7 +340,7 @@ void GatherRuns(CKVSystem& system, const std::vector<DWORD>& walk, Runs& runs)
             ++i;
             continue;
         }
-        runs.Close(kGraceRun, kLeaveUnbeamed);
+        closeGrace(kLeaveUnbeamed);
         normalSince = true;
         if (!runs.IsOpen(kNormalRun)) {
             runs.Start(kNormalRun, *msg);
@@ -341,7 +355,7 @@ void GatherRuns(CKVSystem& system, const std::vector<DWORD>& walk, Runs& runs)
     }
     if (runs.IsOpen(kNormalRun))
         closeNormal();
-    runs.Close(kGraceRun, kBeamRun);
+    closeGrace(kBeamRun);
 }
 
 } // namespace tuplets

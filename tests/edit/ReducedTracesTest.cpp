@@ -396,8 +396,8 @@ protected:
 
     // Checks the tuplets over EighthsOfOneWord's eighths in a measure: one
     // over each run of `run` eighths but the run of the full one, which
-    // keeps its word and its 255 symbols. A grace eighth inside a run holds
-    // no tuplet and keeps its word; one between runs holds one of its own.
+    // keeps its word and its 255 symbols. The grace eighth, alone, holds no
+    // tuplet and keeps its word, inside a run or between runs.
     static void ExpectTupletRuns(CKVMeas& meas, int count, int full, int run, int grace = -1)
     {
         std::vector<CKVMsg*> notes;
@@ -437,14 +437,9 @@ protected:
         }
         if (grace < 0)
             return;
-        const std::vector<CKVMsg*> own = kvtest::TupletsHeld(*graces.front());
         EXPECT_EQ(graces.front()->m_wObjWord, 0x0203) << "the grace eighth";
-        if (grace % run != 0) {
-            EXPECT_TRUE(own.empty()) << "the grace eighth inside a run";
-        } else {
-            ASSERT_EQ(own.size(), 1u) << "the grace eighth between runs";
-            EXPECT_EQ(holders.count(own.front()), 0u) << "the grace eighth's tuplet";
-        }
+        EXPECT_TRUE(kvtest::TupletsHeld(*graces.front()).empty())
+            << "the grace eighth " << (grace % run != 0 ? "inside a run" : "between runs");
     }
 
     // The note of voice 1 at x that stands in the measure itself.

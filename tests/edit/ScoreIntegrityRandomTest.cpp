@@ -1879,14 +1879,17 @@ protected:
     // holds, or none when one of its notes is full: a full note still counts
     // its ticks, so no run slides past it. A grace note between the first and
     // last note of a run holds none; the other grace notes gather runs of
-    // their own by the same rule, which a normal symbol between them ends.
+    // their own, which close once they hold the word's count of notes and
+    // which a normal symbol between them ends. A run of one grace note holds
+    // none.
     void JudgeTupletRuns(CKVMeas& meas, BYTE voice)
     {
         struct Symbol {
             CKVMsg* msg;
             CKVMsg* carrier;
         };
-        struct ByTicks {
+        struct Gathering {
+            bool byCount = false;
             std::vector<std::vector<Symbol>> runs;
             int shortest = 0;
             int ticks = 0;
@@ -1895,8 +1898,9 @@ protected:
             {
                 const int play = symbol.msg->GetPlayTime();
                 const WORD word = runs.empty() ? 0 : runs.back().front().msg->m_wObjWord;
-                if (!broken && symbol.msg->m_wObjWord == word &&
-                    ticks < (word & 0xFF) * std::min(shortest, play)) {
+                const bool room = !runs.empty() && (byCount ? runs.back().size() < (word & 0xFFu)
+                                                            : ticks < (word & 0xFF) * std::min(shortest, play));
+                if (!broken && symbol.msg->m_wObjWord == word && room) {
                     runs.back().push_back(symbol);
                     shortest = std::min(shortest, play);
                     ticks += play;
@@ -1917,14 +1921,15 @@ protected:
                 return;
             symbols.push_back({msg, carrier});
         }
-        ByTicks normal;
+        Gathering normal;
         for (const Symbol& symbol : symbols)
             if (!tuplets::IsGraceFlagged(*symbol.msg))
                 normal.Add(symbol, false);
         std::vector<tuplets::Span> spans;
         for (const auto& run : normal.runs)
             spans.push_back({run.front().msg->m_nPosX, run.back().msg->m_nPosX});
-        ByTicks graces;
+        Gathering graces;
+        graces.byCount = true;
         bool normalSince = false;
         for (const Symbol& symbol : symbols) {
             if (!tuplets::IsGraceFlagged(*symbol.msg)) {
@@ -1942,9 +1947,15 @@ protected:
         for (const Symbol& symbol : symbols)
             for (CKVMsg* tuplet : kvtest::TupletsHeld(*symbol.carrier))
                 ++holders[tuplet];
-        for (const ByTicks* kind : {&normal, &graces}) {
+        for (const Gathering* kind : {&normal, &graces}) {
             for (const auto& run : kind->runs) {
                 const std::vector<CKVMsg*> first = kvtest::TupletsHeld(*run.front().carrier);
+                if (kind == &graces && run.size() == 1) {
+                    if (!first.empty())
+                        Report({"a lone grace note of tuplet word " + std::to_string(run.front().msg->m_wObjWord) +
+                                " outside every run made again holds a tuplet"});
+                    continue;
+                }
                 const auto all = [&](auto holds) { return std::all_of(run.begin(), run.end(), holds); };
                 const bool full = !all([](const Symbol& s) { return kvrec::HasRoomFor(*s.carrier); });
                 const bool whole = first.size() == 1 && holders[first.front()] == static_cast<int>(run.size()) &&

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -230,26 +231,107 @@ TEST_F(TupletTest, RebuildingReplacesTheOldTupletsAndGoesByTicks)
     EXPECT_EQ(a->m_pParent, m);
 }
 
-TEST_F(TupletTest, AGraceNoteNeitherCountsInARunOfNormalNotesNorBreaksIt)
+// Grace notes of a triplet word among triplet eighths. A grace note takes no
+// time: it neither counts in a run of normal notes nor breaks it, and inside
+// one it holds no tuplet. Outside every run one alone has nothing to divide
+// and holds none either; two or more in a row make tuplets of their own by
+// the word's count and keep their beam. Every walk gives the same when it
+// runs again, and so do the voice's tuplets made again after it, as the next
+// edit makes them; every note keeps its word.
+TEST_F(TupletTest, AGraceNoteHoldsATupletOnlyInAFigureOutsideEveryRun)
 {
-    CKVMeas* m = Meas();
-    std::vector<CKVMsg*> normal;
-    normal.push_back(score->Note(m, {.x = 0, .code = DUR_EIGHTH, .tuplet = kTriplet}));
-    normal.push_back(score->Note(m, {.x = 16, .code = DUR_EIGHTH, .tuplet = kTriplet}));
-    CKVMsg* grace = score->Grace(m, {.x = 24, .code = DUR_EIGHTH, .tuplet = kTriplet});
-    normal.push_back(score->Note(m, {.x = 32, .code = DUR_EIGHTH, .tuplet = kTriplet}));
-    normal.push_back(score->Note(m, {.x = 48, .code = DUR_EIGHTH, .tuplet = kTriplet}));
-    m->UpdateStartTime(1, 0, 0, kPerformedStartStays);
-    m->MakeTupletMsg(1, kStemDefault, kKeepBeams);
-
-    // The first three notes make the triplet they make without the grace
-    // note, which holds none inside it and keeps its word.
-    ASSERT_NE(TupletOf(normal[0]), nullptr);
-    EXPECT_EQ(TupletOf(normal[2]), TupletOf(normal[0]));
-    ASSERT_NE(TupletOf(normal[3]), nullptr);
-    EXPECT_NE(TupletOf(normal[3]), TupletOf(normal[0]));
-    EXPECT_TRUE(Held(grace).empty());
-    EXPECT_EQ(grace->m_wObjWord, kTriplet);
+    struct Case {
+        std::string name;
+        // The eighths in place order, 8 apart: n a normal eighth, g a grace
+        // eighth, b a grace eighth beamed with the b's beside it.
+        std::string layout;
+        // The holders of each tuplet (grace notes g, normal notes n, each
+        // counted in place order), by count or ticks and by the menu.
+        std::set<std::string> counted;
+        std::set<std::string> byMenu;
+    };
+    const std::vector<Case> cases {
+        {"a grace eighth inside a run of three eighths", "nngnn", {"n0 n1 n2", "n3"}, {"n0 n1 n2 n3"}},
+        {"a grace eighth before the first of three eighths", "gnnn", {"n0 n1 n2"}, {"n0 n1 n2"}},
+        {"a grace eighth after the last of three eighths", "nnng", {"n0 n1 n2"}, {"n0 n1 n2"}},
+        {"a grace eighth between two runs of three eighths", "nnngnnn", {"n0 n1 n2", "n3 n4 n5"},
+         {"n0 n1 n2 n3 n4 n5"}},
+        {"three beamed grace eighths before the first of three eighths", "bbbnnn", {"g0 g1 g2", "n0 n1 n2"},
+         {"g0 g1 g2", "n0 n1 n2"}},
+        {"three beamed grace eighths after the last of three eighths", "nnnbbb", {"g0 g1 g2", "n0 n1 n2"},
+         {"g0 g1 g2", "n0 n1 n2"}},
+        {"four grace eighths after the last of three eighths", "nnngggg", {"g0 g1 g2", "n0 n1 n2"},
+         {"g0 g1 g2 g3", "n0 n1 n2"}},
+    };
+    const auto fill = [this](const std::string& layout) {
+        return [=, this](CKVMeas& m) {
+            CKVMsg* group = nullptr;
+            for (size_t i = 0; i < layout.size(); ++i) {
+                const kvtest::NoteShape eighth {.x = static_cast<short>(8 * i), .code = DUR_EIGHTH, .tuplet = kTriplet};
+                group = layout[i] == 'b' ? (group ? group : score->Beam(&m, eighth)) : nullptr;
+                if (layout[i] == 'n')
+                    score->Note(&m, eighth);
+                else
+                    score->Grace(group ? static_cast<CKVObject*>(group) : &m, eighth);
+                if (group)
+                    group->m_nPosX2 = eighth.x;
+            }
+        };
+    };
+    struct Walk {
+        std::string name;
+        std::function<void(CKVMeas&)> make;
+        bool byMenu = false;
+    };
+    const auto madeAgain = [](CKVMeas& m) { m.MakeTupletMsg(1, kStemDefault, kKeepBeams); };
+    const std::vector<Walk> walks {
+        {"made again", madeAgain},
+        {"made again with automatic beams", [](CKVMeas& m) { m.MakeTupletMsg(1, kStemDefault, kAutoBeam); }},
+        {"of a range", [](CKVMeas& m) { m.MakeRangeTupletMsg(1, 0, 255); }},
+        {"of an imported range", [](CKVMeas& m) { m.EncMakeRangeTupletMsg(1, 0, 255); }},
+        {"of a range by the menu", [](CKVMeas& m) { m.MakeRangeTupletMsgByMenu(1, 0, 255); }, true},
+    };
+    const auto expect = [](CKVMeas& m, const std::set<std::string>& runs, bool gracesBeamed) {
+        std::vector<CKVMsg*> notes;
+        kvtest::AppendNotesUnder(m, notes);
+        std::sort(notes.begin(), notes.end(),
+                  [](const CKVMsg* a, const CKVMsg* b) { return a->m_nPosX < b->m_nPosX; });
+        std::map<CKVMsg*, std::string> holders;
+        std::set<CKVMsg*> graceGroups;
+        int counts[2] = {0, 0};
+        for (CKVMsg* note : notes) {
+            const bool grace = tickmath::IsGrace(*note);
+            const std::string label = (grace ? "g" : "n") + std::to_string(counts[grace]++);
+            for (CKVMsg* tuplet : kvtest::TupletsHeld(*note))
+                holders[tuplet] += (holders[tuplet].empty() ? "" : " ") + label;
+            EXPECT_EQ(note->m_wObjWord, kTriplet) << label;
+            if (grace)
+                graceGroups.insert(GroupOf(&m, note));
+        }
+        std::set<std::string> made;
+        for (const auto& [tuplet, held] : holders)
+            made.insert(held);
+        EXPECT_EQ(made, runs);
+        if (gracesBeamed) {
+            EXPECT_EQ(graceGroups.size(), 1u);
+            EXPECT_EQ(graceGroups.count(nullptr), 0u);
+        }
+    };
+    for (const Case& c : cases) {
+        const bool gracesBeamed = c.layout.find('b') != std::string::npos;
+        for (const Walk& walk : walks) {
+            SCOPED_TRACE("the tuplets " + walk.name + ", " + c.name);
+            Remake(fill(c.layout), 0);
+            for (const char* pass : {"once", "again"}) {
+                SCOPED_TRACE(pass);
+                walk.make(*Meas());
+                expect(*Meas(), walk.byMenu ? c.byMenu : c.counted, gracesBeamed);
+            }
+            SCOPED_TRACE("then made again by ticks");
+            madeAgain(*Meas());
+            expect(*Meas(), c.counted, gracesBeamed);
+        }
+    }
 }
 
 // --- Placing the bracket ------------------------------------------------------
