@@ -9,6 +9,7 @@
 #include "support/DrumKit.h"
 #include "support/ScoreIntegrity.h"
 #include "support/SelectionSupport.h"
+#include "support/Spelling.h"
 #include "support/UndoSupport.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,60 @@ TEST_F(NoteAttrTest, SelectedVoiceChangeLeavesOtherVoicesAndMeasures)
     }
     EXPECT_EQ(Live(0, 0, 1)->m_byVoice, 2);
     EXPECT_EQ(Live(0, 1, 0)->m_byVoice, 1);
+}
+
+// A voice change moves notes to another voice, never to another pitch. The
+// C sharp a tie carries over the bar line into a note that shows no sharp
+// stays, there and back, whether the note it is tied from writes the sharp
+// or has it from an accidental earlier in its measure; recorded or not.
+TEST_F(NoteAttrTest, AVoiceChangeKeepsTheKeyATieCarries)
+{
+    constexpr BYTE kCSharp5 = 73;
+    const short c5 = static_cast<short>(-5 * Step());
+    const auto note = [&](int meas, short x, BYTE code, BYTE accidental) {
+        CKVMsg* made = score->Note(Meas(0, meas), {.x = x, .y = c5, .code = code, .accidental = accidental});
+        made->MakeMidiMsgFromY(1);
+        return made;
+    };
+    struct Row {
+        const char* name;
+        // Measure 0 up to the half note tied over the bar line.
+        std::function<CKVMsg*()> tiedFrom;
+    };
+    const std::vector<Row> rows {
+        {"a written sharp", [&] { return note(0, 128, DUR_HALF, ACCI_SHARP); }},
+        {"a sharp earlier in the measure",
+         [&] {
+             note(0, 0, DUR_HALF, ACCI_SHARP);
+             return note(0, 128, DUR_HALF, 0);
+         }},
+    };
+    for (const Row& row : rows) {
+        for (const BOOL recording : {1, 0}) {
+            SCOPED_TRACE(std::string(row.name) + (recording ? ", recording" : ", not recording"));
+            score = std::make_unique<kvtest::ScoreBuilder>(Shape());
+            Doc().m_bBackupRecord = recording;
+            Doc().JumpToPage(0);
+            CKVMsg* first = row.tiedFrom();
+            CKVMsg* held = note(1, 0, DUR_WHOLE, 0);
+            ASSERT_EQ(first->GetMidiKey(), kCSharp5);
+            held->SetMidiKey(kCSharp5);
+            score->Tie(first, held);
+            ASSERT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
+            SelectMeas(0, 1);
+            for (const auto& [from, to] : {std::pair {1, 2}, std::pair {2, 1}}) {
+                if (recording)
+                    ExpectRoundTrip(Doc(), [&] { Doc().ChangeVoice(from, to); });
+                else
+                    Doc().ChangeVoice(from, to);
+                CKVMsg* live = LiveNote(1, 0, c5);
+                ASSERT_NE(live, nullptr);
+                EXPECT_EQ(live->m_byVoice, to);
+                EXPECT_EQ(live->GetMidiKey(), kCSharp5);
+                EXPECT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
+            }
+        }
+    }
 }
 
 TEST_F(NoteAttrTest, AttributesOfNotesAndRests)
