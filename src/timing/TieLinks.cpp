@@ -9,6 +9,7 @@
 #include "model/MeasPlace.h"
 #include "model/NewObject.h"
 #include "model/NodeDoc.h"
+#include "model/PitchMath.h"
 #include "model/TickMath.h"
 
 #include <algorithm>
@@ -239,6 +240,29 @@ void DropTieFlag(CKVMsg& note, bool starting)
 {
     if (!HoldsTie(note, starting))
         note.m_wFlag = static_cast<WORD>(note.m_wFlag & ~(starting ? MSGFLAG_TIE_START : MSGFLAG_TIE_END));
+}
+
+bool MayChangeNow(CKVMeas& meas)
+{
+    CKVDoc* doc = DocOf(meas);
+    return doc && (!doc->IsReqBackup() || doc->IsMeasInOpenStep(&meas));
+}
+
+bool UntiedShowsOtherwise(CKVMsg& note)
+{
+    if (note.m_byKind != MSG_NOTE || (note.m_wFlag & MSGFLAG_TIE_END))
+        return false;
+    return kvpitch::AccidentalCodeOf(note.m_byAccidental) != ACCI_NONE ||
+           note.GetMidiKeyFromPosY(nullptr, nullptr) != note.GetMidiKey();
+}
+
+bool SpellUntied(CKVMsg& note)
+{
+    CKVMeas* meas = kvpitch::ContextMeasure(note);
+    if (!meas || !MayChangeNow(*meas) || !UntiedShowsOtherwise(note))
+        return false;
+    meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    return true;
 }
 
 void ClearLonelyTieFlags(CKVMsg& note)
