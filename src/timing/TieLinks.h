@@ -58,6 +58,23 @@ void DropTieFlag(CKVMsg& note, bool starting);
 // its step holds).
 bool MayChangeNow(CKVMeas& meas);
 
+// The note that the tie a note starts runs into; null when it starts none
+// or that note is gone.
+CKVMsg* TiedInto(CKVMsg& note);
+
+// Whether a note is spelled with the note it is tied from: it ends a tie
+// whose first note has its key and stands at its step, so that the two read
+// as one held note. Such a note is not spelled again on its own.
+bool SpelledWithTieStart(CKVMsg& note);
+
+// After a note was spelled again (moved `steps` from the position `fromY`,
+// as kvpitch::PitchY reads it): the notes it ties into, one after the
+// other, that stood at its old step with its key move with it and take its
+// accidental, so that the ties still join one held note. Passing 0 steps
+// gives them its accidental only, and only a written one. A note in a
+// measure that may not change now ends the run.
+void SpellTiedOnAlike(CKVMsg& note, int fromY, int steps);
+
 // Whether a note that no longer ends a tie may now show other than it did:
 // it has an accidental of its own, which the tie hid and which now counts
 // for the notes after it, or its place alone does not sound its key, which
