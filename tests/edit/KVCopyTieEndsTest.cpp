@@ -380,6 +380,8 @@ TEST_F(CopyTieEndsTest, ANoteATieIsTakenFromShowsTheAccidentalItCarried)
     struct Row {
         const char* name;
         std::function<void()> command;
+        // The note the tie was taken from, when not the held note itself.
+        std::function<CKVMsg*()> untied = nullptr;
     };
     const std::vector<Row> rows {
         {"a drag move of the first measure to an alto staff",
@@ -438,6 +440,9 @@ TEST_F(CopyTieEndsTest, ANoteATieIsTakenFromShowsTheAccidentalItCarried)
              Doc().ObjectBackup(1);
              ASSERT_GT(Doc().DeleteMeasure(0, 0, 0), 0);
          }},
+        {"an ossia over the second measure, whose copy of the held note stays untied",
+         [&] { ASSERT_EQ(Doc().InsertOssia(POINT {50, 60}, 0, 0, 2, 2, 15, 0, 80), 1); },
+         [&] { return score->System()->GetOssiaStaff(0)->GetMeas(0)->GetMsg(0); }},
     };
     for (const Row& row : rows) {
         for (const BOOL recording : {1, 0}) {
@@ -471,7 +476,7 @@ TEST_F(CopyTieEndsTest, ANoteATieIsTakenFromShowsTheAccidentalItCarried)
             EXPECT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
             // The held note, first in its measure, which is the first one
             // once the measure before it is deleted.
-            CKVMsg* live = At(0, 1, 0);
+            CKVMsg* live = row.untied ? row.untied() : At(0, 1, 0);
             if (!live || live->m_nPosY != kG4)
                 live = At(0, 0, 0);
             ASSERT_NE(live, nullptr);
