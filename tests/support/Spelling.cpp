@@ -173,13 +173,18 @@ private:
 
     struct Context {
         int keySig[kDegrees] = {};
-        InForce inForce;
+        // The accidentals that may be in force at each natural key: the
+        // last one written, or each of those that notes the order cannot
+        // tell apart wrote together.
+        std::map<int, std::set<int>> inForce;
         int clef = 1;
     };
 
-    // What one note shows, read with the accidentals in force before it.
+    // What one note may show, read with the accidentals in force before it:
+    // the keys it may show, the likeliest first.
     struct Judged {
-        Reading reading;
+        int natural = 0;
+        std::vector<int> keys;
         int own = ACCI_NONE;
         bool drawsOwn = false;
         bool carried = false;
@@ -189,11 +194,8 @@ private:
     {
         Judged judged;
         const PosPitch natural = PitchOfPosition(PitchY(note), context.clef, m_units);
+        judged.natural = natural.key;
         judged.own = AccidentalCodeOf(note.m_byAccidental);
-        int accidental = context.inForce.Get(natural.key);
-        if (accidental == ACCI_NONE)
-            accidental = context.keySig[natural.degree];
-        judged.reading = {natural.key, ClampKey(natural.key + AccidentalShift(accidental))};
         // A tied note that draws no accidental of its own continues the key
         // of the note it is tied from, at the same step; one whose accidental
         // the tie hides leaves the accidentals in force as they were.
@@ -202,40 +204,48 @@ private:
         CKVMsg* start = (note.m_wFlag & MSGFLAG_TIE_END) && !judged.drawsOwn ? TieStartOf(note) : nullptr;
         const Reading* carried = start ? ReadingOf(*start) : nullptr;
         if (carried && carried->natural == natural.key) {
-            judged.reading.shown = carried->shown;
+            judged.keys.push_back(carried->shown);
             judged.carried = true;
         } else if (judged.drawsOwn) {
-            judged.reading.shown = ClampKey(natural.key + AccidentalShift(judged.own));
+            judged.keys.push_back(ClampKey(natural.key + AccidentalShift(judged.own)));
+        } else if (const auto found = context.inForce.find(natural.key); found != context.inForce.end()) {
+            for (int code : found->second)
+                judged.keys.push_back(ClampKey(natural.key + AccidentalShift(code)));
+        } else {
+            judged.keys.push_back(ClampKey(natural.key + AccidentalShift(context.keySig[natural.degree])));
         }
         return judged;
     }
 
     // Notes the measure's order cannot tell apart (one place, one time, one
     // height) are taken in whichever order the tree holds them: each may
-    // read the accidental another of them writes at its step.
+    // read the accidental another of them writes at its step, and any of
+    // the accidentals they write may be in force after them.
     void Together(CKVMeas& meas, const std::vector<CKVMsg*>& notes, Context& context)
     {
         std::vector<Judged> judged;
         for (CKVMsg* note : notes)
             judged.push_back(Read(*note, context));
         for (size_t k = 0; k < notes.size(); ++k) {
-            Reading& reading = judged[k].reading;
-            const int stored = notes[k]->GetMidiKey();
-            for (size_t m = 0; m < notes.size() && stored != reading.shown; ++m) {
-                const bool other = m != k && judged[m].drawsOwn && judged[m].reading.natural == reading.natural;
-                if (other && !judged[k].drawsOwn && !judged[k].carried &&
-                    ClampKey(reading.natural + AccidentalShift(judged[m].own)) == stored)
-                    reading.shown = stored;
+            Judged& one = judged[k];
+            for (size_t m = 0; m < notes.size() && !one.drawsOwn && !one.carried; ++m) {
+                if (m != k && judged[m].drawsOwn && judged[m].natural == one.natural)
+                    one.keys.push_back(ClampKey(one.natural + AccidentalShift(judged[m].own)));
             }
-            m_readings[notes[k]] = reading;
-            if (stored != reading.shown)
+            const int stored = notes[k]->GetMidiKey();
+            const bool shown = std::find(one.keys.begin(), one.keys.end(), stored) != one.keys.end();
+            m_readings[notes[k]] = {one.natural, shown ? stored : one.keys.front()};
+            if (!shown)
                 problems.push_back(m_names[&meas] + " voice " + std::to_string(notes[k]->m_byVoice) + " x " +
                                    std::to_string(notes[k]->m_nPosX) + ": stores " + KeyName(stored) + ", shows " +
-                                   KeyName(reading.shown));
+                                   KeyName(one.keys.front()));
         }
+        std::map<int, std::set<int>> written;
         for (const Judged& one : judged)
             if (one.drawsOwn)
-                context.inForce.Set(one.reading.natural, one.own);
+                written[one.natural].insert(one.own);
+        for (auto& [natural, codes] : written)
+            context.inForce[natural] = codes;
     }
 
     const Reading* ReadingOf(CKVMsg& note)

@@ -14,7 +14,8 @@
 // has none) shows the key of the note it is tied from, at the same step.
 // Notes that the order cannot tell apart (one place, one time, one height)
 // come in whichever order the tree holds them, so each may read an
-// accidental that another of them writes.
+// accidental that another of them writes, and any accidental they write at
+// one step may be in force after them.
 //
 // Left out, by design: notes of drum and one-line staves and notes under a
 // drum or unpitched clef, which take their key from the drum kit or have
