@@ -298,10 +298,12 @@ void CKVDoc::DeleteTieSlur(CKVMsg* link)
     if (!first && !second)
         return;
     if (first && second) {
+        const bool tie = link->m_byKind == MSG_TIE;
         tielink::Detach(link, first, second);
-        // The second note may stand in a measure the open step does not
-        // hold: its accidentals change only once the step holds it.
-        if (second->m_byMark1 != 0)
+        // The second note shows its own accidentals once the tie no longer
+        // carries one to it. It may stand in a measure the open step does
+        // not hold: its accidentals change only once the step holds it.
+        if (second->m_byMark1 != 0 || (tie && tielink::UntiedShowsOtherwise(*second)))
             if (CKVMeas* meas = MeasOfSymbol(*second)) {
                 if (IsReqBackup() && meas->IsCurrentObj() && !IsMeasInOpenStep(meas))
                     meas = BackedUpLive(meas);

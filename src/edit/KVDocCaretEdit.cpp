@@ -13,6 +13,7 @@
 #include "model/KVMeas.h"
 #include "model/KVMsg.h"
 #include "model/MeasPlace.h"
+#include "model/PitchMath.h"
 #include "model/KVPage.h"
 #include "model/KVStaff.h"
 #include "model/KVSystem.h"
@@ -220,6 +221,9 @@ short CKVDoc::DeleteMsgOnCaret(short voice, short, int, int)
         return 0;
 
     const short x = target->m_nPosX;
+    // A note drawn on a neighbouring staff is spelled in that staff's
+    // measure.
+    CKVMeas* keyMeas = target->m_byKind == MSG_NOTE ? kvpitch::ContextMeasure(*target) : meas;
     TupletMsgDelProc(target);
     meas->RemoveMidiMsgFromXToNextNote(x);
     TieSlurMsgDelProc(target);
@@ -246,6 +250,12 @@ short CKVDoc::DeleteMsgOnCaret(short voice, short, int, int)
         if (msg && msg->m_byVoice == byVoice)
             msg->NoteSpaceOrder();
     }
+    // The notes after it no longer read its accidental, and a note it was
+    // tied to no longer reads the accidental the tie carried: both show
+    // what they sound once the measure is spelled again.
+    if (keyMeas && keyMeas != meas && tielink::MayChangeNow(*keyMeas))
+        keyMeas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
     m_rcRedraw.SetRectEmpty();
     SetInvalidRect(m_pCurBlock, meas);
     m_bModified = 1;

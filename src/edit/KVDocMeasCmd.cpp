@@ -43,7 +43,7 @@ void DropRefs(CKVMsg& note, const CKVMsg& link)
 // removed measure. Only a tie clears its bits (0x0001 on its first note,
 // 0x0002 on its second); a slur sets none, and the partner keeps a bit that
 // another of its ties still needs.
-void UnlinkPartners(CKVSystem& system, CKVMsg& note)
+void UnlinkPartners(CKVSystem& system, CKVMsg& note, std::vector<DWORD>& untied)
 {
     std::vector<CKVMsg*> links;
     for (short i = 0; i < note.GetMsgNum(); ++i) {
@@ -66,14 +66,16 @@ void UnlinkPartners(CKVSystem& system, CKVMsg& note)
             first->m_wFlag = static_cast<WORD>(first->m_wFlag & ~MSGFLAG_TIE_START);
         else
             tielink::DropTieFlag(*first, true);
-        if (second == &note)
+        if (second == &note) {
             second->m_wFlag = static_cast<WORD>(second->m_wFlag & ~MSGFLAG_TIE_END);
-        else
+        } else {
             tielink::DropTieFlag(*second, false);
+            untied.push_back(second->m_dwMsgId);
+        }
     }
 }
 
-void UnlinkMeasure(CKVSystem& system, CKVMeas& meas)
+void UnlinkMeasure(CKVSystem& system, CKVMeas& meas, std::vector<DWORD>& untied)
 {
     meas.ResetGetNextMsg(kChordNotesSingly, kWalkTreeOrder, kWalkOwnStaff, kWalkKeepAll);
     std::vector<CKVMsg*> notes;
@@ -83,7 +85,7 @@ void UnlinkMeasure(CKVSystem& system, CKVMeas& meas)
             notes.push_back(msg);
     }
     for (CKVMsg* note : notes)
-        UnlinkPartners(system, *note);
+        UnlinkPartners(system, *note, untied);
 }
 
 // Fits the normal blocks of the system to its new measure count c: blocks
@@ -170,9 +172,20 @@ CKVMeas* CKVDoc::GetMeasure(int meas, int staff, int system)
     return owner && meas < owner->GetMeasNum() ? owner->GetMeas(meas) : nullptr;
 }
 
-void UnlinkMeasureTies(CKVSystem& system, CKVMeas& meas)
+void UnlinkMeasureTies(CKVSystem& system, CKVMeas& meas, std::vector<DWORD>& untied)
 {
-    UnlinkMeasure(system, meas);
+    UnlinkMeasure(system, meas, untied);
+}
+
+void SpellUntiedThatStay(CKVSystem& system, const std::vector<DWORD>& untied)
+{
+    for (DWORD id : untied) {
+        CKVMsg* note = system.GetMsgFromMap(id);
+        CKVMeas* meas = note ? tickmath::MeasureOf(note) : nullptr;
+        CKVStaff* staff = meas ? measplace::StaffOf(*meas) : nullptr;
+        if (staff && measplace::IndexOnStaff(staff, meas) >= 0)
+            tielink::SpellUntied(*note);
+    }
 }
 
 int CKVDoc::InsertMeasures(int at, int count, DWORD flags, int staffCount, unsigned char* staffFlags, int backup)
@@ -211,11 +224,12 @@ int CKVDoc::DeleteMeasure(int first, int last, int)
         return 0;
     const int n = last - first + 1;
     int removed = 0;
+    std::vector<DWORD> untied;
     for (short s = 0; s < master->GetStaffNum(); ++s) {
         CKVStaff* staff = master->GetStaff(s);
         for (int m = first; m <= last; ++m) {
             if (CKVMeas* meas = staff->GetMeas(m))
-                UnlinkMeasure(*master, *meas);
+                UnlinkMeasure(*master, *meas, untied);
         }
         removed = staff->RemoveMeas(first, std::min<LONG>(n, staff->GetMeasNum()));
         if (removed < 0) {
@@ -224,6 +238,7 @@ int CKVDoc::DeleteMeasure(int first, int last, int)
             return -2;
         }
     }
+    SpellUntiedThatStay(*master, untied);
     const int c = master->GetStaffNum() > 0 ? master->GetStaff(master->GetStaffNum() - 1)->GetMeasNum() : 0;
     FitBlocks(*this, master, c);
     DropEmptyPages(*this);
@@ -254,11 +269,13 @@ int CKVDoc::DeleteMeasOnStaff(int first, int last, int staff, int system)
     const BYTE clef = at->m_byInitClef;
     // The notes that stay lose the ties and slurs that reach into the
     // measures that go.
+    std::vector<DWORD> untied;
     for (int m = first; m <= last; ++m) {
         if (CKVMeas* meas = target->GetMeas(m))
-            UnlinkMeasure(*owner, *meas);
+            UnlinkMeasure(*owner, *meas, untied);
     }
     const short removed = target->RemoveMeas(first, last - first + 1);
+    SpellUntiedThatStay(*owner, untied);
     // Before the new measures are made, which may take a freed one's place.
     DropStaleSelRects();
     DropStaleCursor();

@@ -10,6 +10,7 @@
 #include "model/KVMeas.h"
 #include "model/KVMsg.h"
 #include "model/KVStaff.h"
+#include "model/MidiNoteHead.h"
 #include "model/TickMath.h"
 #include "timing/VoiceRoom.h"
 
@@ -52,6 +53,19 @@ bool IsMovable(const CKVMsg& msg)
 {
     return msg.m_byKind == MSG_NOTE || msg.m_byKind == MSG_REST || msg.m_byKind == MSG_BEAM ||
            msg.m_byKind == MSG_TREMOLO || msg.m_byKind == MSG_CHORD;
+}
+
+// A voice change moves a note to another voice, never to another pitch: its
+// MIDI head is made again for its timing, and it keeps the key it had, also
+// one that a tie carries and its place alone does not show.
+void RebuildHeadKeepingKey(CKVMsg& note)
+{
+    unsigned char* bytes = nullptr;
+    const bool keyed = note.GetHead(&bytes) > MidiNoteHead::KeyOffset && bytes;
+    const BYTE key = note.GetMidiKey();
+    note.MakeMidiMsgFromY(1);
+    if (keyed)
+        note.SetMidiKey(key);
 }
 
 // Whether the voices that a change from `from` to `to` merges into stay
@@ -407,7 +421,7 @@ void CKVDoc::ChangeVoice(int from, int to)
             continue;
         msg->ChangeVoice(target);
         if (msg->m_byKind == MSG_NOTE)
-            msg->MakeMidiMsgFromY(1);
+            RebuildHeadKeepingKey(*msg);
     }
     // The measures are taken before any of them is re-timed: rebuilding
     // the tuplets of one measure re-beams it, which may free a group or a

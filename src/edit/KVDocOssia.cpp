@@ -281,11 +281,14 @@ int CKVDoc::DeleteMeasuresInOssia(short a, int b)
             continue;
         // The notes that stay lose the ties and slurs that reach into the
         // measures that go.
+        std::vector<DWORD> untied;
         for (int m = first; m < first + n && staff->m_pSystem; ++m) {
             if (CKVMeas* meas = staff->GetMeas(m))
-                UnlinkMeasureTies(*staff->m_pSystem, *meas);
+                UnlinkMeasureTies(*staff->m_pSystem, *meas, untied);
         }
         staff->RemoveMeas(first, n);
+        if (staff->m_pSystem)
+            SpellUntiedThatStay(*staff->m_pSystem, untied);
     }
     if (block->GetStaff(0)->GetMeasNum() == 0) {
         // The emptied staves stay in the system's ossia list.

@@ -413,13 +413,15 @@ int CKVDoc::DeletePages(int a, int b)
         count = std::min<LONG>(count, master->GetMeasNum() - first);
         // Ties and slurs reaching into the removed measures come off the
         // notes that stay.
+        std::vector<DWORD> untied;
         for (short s = 0; s < master->GetStaffNum(); ++s) {
             for (LONG m = first; m < first + count; ++m) {
                 if (CKVMeas* meas = master->GetStaff(s)->GetMeas(m))
-                    UnlinkMeasureTies(*master, *meas);
+                    UnlinkMeasureTies(*master, *meas, untied);
             }
         }
         master->RemoveMeas(first, count);
+        SpellUntiedThatStay(*master, untied);
     }
     for (int p = b; p >= a; --p)
         RemovePage(*this, p);

@@ -5,8 +5,11 @@
 #include "document/KVDoc.h"
 #include "model/KVMsg.h"
 #include "model/NodeDoc.h"
+#include "model/PitchMath.h"
 #include "model/TickMath.h"
 #include "timing/TieLinks.h"
+
+#include <vector>
 
 void CKVMeas::SwitchTieSlur()
 {
@@ -19,6 +22,7 @@ void CKVMeas::SwitchTieSlur()
     if (doc->IsMeasInOpenStep(this))
         tielink::HoldFarEnds(*this);
     ResetGetNextMsg(kChordNotesSingly, kWalkTimeOrder, kWalkOwnStaff, kWalkKeepAll);
+    std::vector<CKVMsg*> untied;
     short cursor = 0;
     while (CKVMsg* note = GetNextMsg(cursor)) {
         if (note->m_byKind != MSG_NOTE)
@@ -34,7 +38,16 @@ void CKVMeas::SwitchTieSlur()
             const bool tie = tielink::JudgedTie(*link, *start, doc->IsEnableBindByTie(start, end, 0) != 0);
             link->m_byKind = tie ? MSG_TIE : MSG_SLUR;
             // A far note keeps a flag that another of its ties still needs.
+            const bool ended = (end->m_wFlag & MSGFLAG_TIE_END) != 0;
             tielink::MarkJudgedLink(*start, *end, tie);
+            if (ended && !(end->m_wFlag & MSGFLAG_TIE_END))
+                untied.push_back(end);
         }
+    }
+    // A note in a later measure that a tie no longer reaches shows its own
+    // accidentals now; this measure's own notes its caller spells.
+    for (CKVMsg* end : untied) {
+        if (tickmath::MeasureOf(end) != this && kvpitch::ContextMeasure(*end) != this)
+            tielink::SpellUntied(*end);
     }
 }

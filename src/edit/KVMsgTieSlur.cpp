@@ -75,6 +75,7 @@ void CKVMsg::DeleteTieMsg()
         if (child && child->m_byKind == MSG_TIE)
             ties.push_back(m_arrMsgRef.GetAt(i)->dwMsgId);
     }
+    std::vector<CKVMsg*> untied;
     for (DWORD id : ties) {
         CKVMsg* tie = m_pSystem->GetMsgFromMap(id);
         if (!tie)
@@ -101,7 +102,13 @@ void CKVMsg::DeleteTieMsg()
         }
         if (first && !HoldsTie(*first, true))
             first->m_wFlag = static_cast<WORD>(first->m_wFlag & ~MSGFLAG_TIE_START);
-        if (second && !HoldsTie(*second, false))
+        if (second && !HoldsTie(*second, false)) {
             second->m_wFlag = static_cast<WORD>(second->m_wFlag & ~MSGFLAG_TIE_END);
+            if (std::find(untied.begin(), untied.end(), second) == untied.end())
+                untied.push_back(second);
+        }
     }
+    // A note the ties ran into shows its own accidentals now.
+    for (CKVMsg* note : untied)
+        tielink::SpellUntied(*note);
 }

@@ -16,6 +16,7 @@
 #include "timing/TieLinks.h"
 
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -33,6 +34,12 @@ void FixUpOssiaCopies(CKVSystem& system)
     kvcopy::FixUpCopiedLinks(&system);
     CDWordArray copies;
     GetCopyMsgMapValues(copies);
+    std::vector<DWORD> ended;
+    for (int i = 0; i < copies.GetSize(); ++i) {
+        const CKVMsg* note = system.GetMsgFromMap(copies.GetAt(i));
+        if (note && note->m_byKind == MSG_NOTE && (note->m_wFlag & MSGFLAG_TIE_END))
+            ended.push_back(copies.GetAt(i));
+    }
     // A tie or slur that reaches a note outside the run leaves the copied
     // note that holds it; the note of the shadowed staff keeps its tie.
     const std::set<DWORD> copied(copies.GetData(), copies.GetData() + copies.GetSize());
@@ -84,6 +91,17 @@ void FixUpOssiaCopies(CKVSystem& system)
         if (msg && msg->m_byKind != MSG_TIE && msg->m_byKind != MSG_SLUR)
             msg->DeleteInvalidSlurMsg();
     }
+    // A copied note whose tie stayed behind shows its own accidentals: the
+    // new measures are spelled again where one carried an accidental.
+    std::set<CKVMeas*> respell;
+    for (DWORD id : ended) {
+        CKVMsg* note = system.GetMsgFromMap(id);
+        if (note && tielink::UntiedShowsOtherwise(*note))
+            if (CKVMeas* meas = tickmath::MeasureOf(note))
+                respell.insert(meas);
+    }
+    for (CKVMeas* meas : respell)
+        meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
     ClearCopyMsgMap();
     ClearCopyPendingRefs();
 }

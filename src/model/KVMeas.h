@@ -278,6 +278,10 @@ public:
     short GetMidiKeyFromPosY(short x, short y);
     short SetParamFromMidiKey();
     void UpdateNoteKeySignature(int simplify, int allowMove, int reorderChords, short unused);
+    // The notes that this measure's notes tie into, where they stand at the
+    // step and with the key of the note they are tied from, take its written
+    // accidental: tied notes are spelled alike.
+    void SpellTiesAlike();
     void RegulAccidants();
     WORD GetDrumHeadType(int y);
     WORD GetDrumHeadAndPosByMidi(int onlyFixed, int key, int& y);

@@ -98,6 +98,9 @@ void CKVMeas::ChangeKeySignature(unsigned char keyType, unsigned char keyCount, 
         }
         UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
     }
+    // Tied notes keep one spelling, so that every tie still joins one held
+    // note when the ties are judged again below.
+    SpellTiesAlike();
 
     UpdatePos(0, kStemOfVoice, 0, 0);
     for (int i = 0; i < m_arrMsgRef.GetSize(); ++i) {

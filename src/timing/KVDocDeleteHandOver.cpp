@@ -10,6 +10,7 @@
 #include "model/KVSystem.h"
 #include "model/MeasPlace.h"
 #include "model/NewObject.h"
+#include "model/PitchMath.h"
 #include "model/TickMath.h"
 #include "platform/AllocHook.h"
 #include "timing/BeamGroups.h"
@@ -200,6 +201,7 @@ void CKVDoc::TieSlurMsgDelProc(CKVMsg* note)
     // that no partner keeps a tie flag or a reference to a symbol of a
     // deleted note (a stale 0x0002 would also hide the partner from the
     // accidentals in force).
+    std::vector<CKVMsg*> untied;
     for (short i = 0; i < note->GetMsgNum();) {
         const MsgRef* ref = note->m_arrMsgRef.GetAt(i);
         CKVMsg* link = measplace::ChildAt(*note, i);
@@ -234,13 +236,24 @@ void CKVDoc::TieSlurMsgDelProc(CKVMsg* note)
             if (partnerRef && !tielink::RecordRemoval(*this, *link, *partnerRef, *partner, partnerIndex))
                 return;
         }
-        if (partner == first)
+        if (partner == first) {
             tielink::DetachUnrecorded(link, first, note);
-        else
+        } else {
             tielink::DetachUnrecorded(link, note, partner);
+            if (partner && link->m_byKind == MSG_TIE)
+                untied.push_back(partner);
+        }
         // Detach took this note's reference; a reference it could not find
         // (a duplicate) goes here so that the loop moves on.
         if (i < note->GetMsgNum() && measplace::ChildAt(*note, i) == link)
             note->RemoveAt(i);
+    }
+    // A note the tie ran into shows its own accidentals now. Its caller
+    // spells the deleted note's measure once the note is gone; a note tied
+    // into another measure has that measure spelled here.
+    CKVMeas* own = tickmath::MeasureOf(note);
+    for (CKVMsg* end : untied) {
+        if (kvpitch::ContextMeasure(*end) != own && tickmath::MeasureOf(end) != own)
+            tielink::SpellUntied(*end);
     }
 }

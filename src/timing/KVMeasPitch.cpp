@@ -9,6 +9,7 @@
 #include "model/MeasPlace.h"
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
+#include "timing/TieLinks.h"
 
 using namespace kvpitch;
 
@@ -176,6 +177,15 @@ void CKVMeas::UpdateNoteKeySignature(int simplify, int allowMove, int reorderCho
         } else if (msg->m_byKind == MSG_CHORD && reorderChords) {
             msg->ChordKeyOrder();
         }
+    }
+}
+
+void CKVMeas::SpellTiesAlike()
+{
+    for (DWORD id : WalkCopy(*this, 0)) {
+        CKVMsg* msg = tickmath::Resolve(*this, id);
+        if (msg && msg->m_byKind == MSG_NOTE && (msg->m_wFlag & MSGFLAG_TIE_START))
+            tielink::SpellTiedOnAlike(*msg, PitchY(*msg), 0);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
 #include "platform/LittleEndian.h"
+#include "timing/TieLinks.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -489,9 +490,14 @@ int CKVMsg::ChangeOtherName(BYTE direction)
     default:
         break;
     }
-    if (code >= 0) {
+    // A tied note keeps the spelling of the note it is tied from, which
+    // takes the notes it ties into along when it is spelled again: a held
+    // note reads as one.
+    if (code >= 0 && !tielink::SpelledWithTieStart(*this)) {
+        const int fromY = PitchY(*this);
         MoveSteps(*this, steps, UnitsOf(*this));
         SetAccidentalCode(*this, code);
+        tielink::SpellTiedOnAlike(*this, fromY, steps);
     }
     if (CKVMeas* context = ContextMeasure(*this))
         context->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);

@@ -9,6 +9,7 @@
 #include "model/MeasPlace.h"
 #include "model/NewObject.h"
 #include "model/NodeDoc.h"
+#include "model/PitchMath.h"
 #include "model/TickMath.h"
 
 #include <algorithm>
@@ -239,6 +240,95 @@ void DropTieFlag(CKVMsg& note, bool starting)
 {
     if (!HoldsTie(note, starting))
         note.m_wFlag = static_cast<WORD>(note.m_wFlag & ~(starting ? MSGFLAG_TIE_START : MSGFLAG_TIE_END));
+}
+
+bool MayChangeNow(CKVMeas& meas)
+{
+    CKVDoc* doc = DocOf(meas);
+    return doc && (!doc->IsReqBackup() || doc->IsMeasInOpenStep(&meas));
+}
+
+CKVMsg* TiedInto(CKVMsg& note)
+{
+    for (int i = 0; i < note.m_arrMsgRef.GetSize(); ++i) {
+        const CKVMsg* link = measplace::ChildAt(note, i);
+        if (link && link != &note && link->m_byKind == MSG_TIE && link->m_dwWord == note.m_dwMsgId)
+            return EndOf(*link);
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The first note of the tie a note ends; null when it ends none.
+CKVMsg* TiedFrom(CKVMsg& note)
+{
+    for (int i = 0; i < note.m_arrMsgRef.GetSize(); ++i) {
+        const CKVMsg* link = measplace::ChildAt(note, i);
+        if (link && link != &note && link->m_byKind == MSG_TIE && static_cast<DWORD>(link->m_lHeight) == note.m_dwMsgId)
+            return StartOf(*link);
+    }
+    return nullptr;
+}
+
+constexpr WORD kStaffSides = MSGFLAG_STAFF_UP | MSGFLAG_STAFF_DOWN;
+
+// Whether `next` stands as `note` stood: its key, the position it was read
+// at, and drawn on the same staff.
+bool StoodWith(CKVMsg& note, CKVMsg& next, int y)
+{
+    return next.m_byKind == MSG_NOTE && next.GetMidiKey() == note.GetMidiKey() && kvpitch::PitchY(next) == y &&
+           (next.m_wFlag & kStaffSides) == (note.m_wFlag & kStaffSides);
+}
+
+} // namespace
+
+bool SpelledWithTieStart(CKVMsg& note)
+{
+    if (note.m_byKind != MSG_NOTE || !(note.m_wFlag & MSGFLAG_TIE_END))
+        return false;
+    CKVMsg* start = TiedFrom(note);
+    return start && start != &note && StoodWith(note, *start, kvpitch::PitchY(note));
+}
+
+void SpellTiedOnAlike(CKVMsg& note, int fromY, int steps)
+{
+    const int code = kvpitch::AccidentalCodeOf(note.m_byAccidental);
+    if (steps == 0 && code == ACCI_NONE)
+        return;
+    const kvpitch::StaffUnits units = kvpitch::UnitsOf(note);
+    CKVMsg* at = &note;
+    // A chain of ties is as long as the notes of a staff at most; a damaged
+    // one that turns back on itself stops at the bound.
+    for (int n = 0; n < tickmath::kMaxChildWalkDepth * 1024; ++n) {
+        if (!(at->m_wFlag & MSGFLAG_TIE_START))
+            return;
+        CKVMsg* next = TiedInto(*at);
+        CKVMeas* meas = next ? tickmath::MeasureOf(next) : nullptr;
+        if (!next || next == &note || !meas || !StoodWith(note, *next, fromY) || !MayChangeNow(*meas))
+            return;
+        kvpitch::MoveSteps(*next, steps, units);
+        kvpitch::SetAccidentalCode(*next, code);
+        next->MakeNoteMarkCtrl();
+        at = next;
+    }
+}
+
+bool UntiedShowsOtherwise(CKVMsg& note)
+{
+    if (note.m_byKind != MSG_NOTE || (note.m_wFlag & MSGFLAG_TIE_END))
+        return false;
+    return kvpitch::AccidentalCodeOf(note.m_byAccidental) != ACCI_NONE ||
+           note.GetMidiKeyFromPosY(nullptr, nullptr) != note.GetMidiKey();
+}
+
+bool SpellUntied(CKVMsg& note)
+{
+    CKVMeas* meas = kvpitch::ContextMeasure(note);
+    if (!meas || !MayChangeNow(*meas) || !UntiedShowsOtherwise(note))
+        return false;
+    meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    return true;
 }
 
 void ClearLonelyTieFlags(CKVMsg& note)

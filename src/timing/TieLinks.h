@@ -53,6 +53,42 @@ bool HoldsTie(CKVMsg& note, bool starting);
 // holds still needs it.
 void DropTieFlag(CKVMsg& note, bool starting);
 
+// Whether a command may change a measure at this point: undo is not being
+// recorded, or the open step holds the measure (undo gives back only what
+// its step holds).
+bool MayChangeNow(CKVMeas& meas);
+
+// The note that the tie a note starts runs into; null when it starts none
+// or that note is gone.
+CKVMsg* TiedInto(CKVMsg& note);
+
+// Whether a note is spelled with the note it is tied from: it ends a tie
+// whose first note has its key and stands at its step, so that the two read
+// as one held note. Such a note is not spelled again on its own.
+bool SpelledWithTieStart(CKVMsg& note);
+
+// After a note was spelled again (moved `steps` from the position `fromY`,
+// as kvpitch::PitchY reads it): the notes it ties into, one after the
+// other, that stood at its old step with its key move with it and take its
+// accidental, so that the ties still join one held note. Passing 0 steps
+// gives them its accidental only, and only a written one. A note in a
+// measure that may not change now ends the run.
+void SpellTiedOnAlike(CKVMsg& note, int fromY, int steps);
+
+// Whether a note that no longer ends a tie may now show other than it did:
+// it has an accidental of its own, which the tie hid and which now counts
+// for the notes after it, or its place alone does not sound its key, which
+// the tie carried.
+bool UntiedShowsOtherwise(CKVMsg& note);
+
+// Spells again the measure of a note that no longer ends a tie, where what
+// it shows may have changed (UntiedShowsOtherwise): an accidental the tie
+// carried is written on it and the notes after it are spelled to match.
+// Only where the measure may change at this point of a command: undo is not
+// being recorded, or the open step holds the measure. True when the measure
+// was spelled.
+bool SpellUntied(CKVMsg& note);
+
 // Clears the 0x0001 and 0x0002 flags of a note that no tie it holds
 // supports any longer (a tie it starts, a tie it ends); sets none.
 void ClearLonelyTieFlags(CKVMsg& note);

@@ -5,7 +5,9 @@
 #include "document/KVFileInfo.h"
 #include "model/KVBlock.h"
 #include "model/KVPage.h"
+#include "support/ScoreIntegrity.h"
 #include "support/SelectionSupport.h"
+#include "support/Spelling.h"
 #include "support/UndoSupport.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +170,41 @@ TEST_F(CaretEditTest, DeletingATiedNoteUndoesTheFarEndToo)
     ExpectRoundTrip(Doc(), [&] { EXPECT_EQ(Doc().DeleteMsgOnCaret(1, 0, 0, 0), 1); });
     CKVMsg* kept = LiveMeas(0, 1)->GetMsg(0);
     EXPECT_EQ(kept->m_wFlag & (MSGFLAG_TIE_START | MSGFLAG_TIE_END), 0);
+}
+
+// The notes after a note deleted at the caret read the accidentals in force
+// without its sharp: a later F that sounded F sharp, and a G that the tie
+// from the deleted G sharp carried, write their sharps, and a G sharp that
+// read the deleted sharp writes its own.
+TEST_F(CaretEditTest, TheNotesAfterANoteDeletedShowWhatTheySound)
+{
+    struct Row {
+        const char* name;
+        short y;
+        BYTE key;
+        bool tied;
+    };
+    for (const Row& row : {Row {"F sharp before an F", -3, 66, false}, Row {"G sharp tied to a G", -6, 68, true}}) {
+        SCOPED_TRACE(row.name);
+        score = std::make_unique<kvtest::ScoreBuilder>(Shape());
+        kvtest::StartUndoRecording(Doc());
+        std::vector<CKVMsg*> notes;
+        for (short x : {0, 64, 128}) {
+            notes.push_back(score->Note(Meas(0, 0), {.x = x, .y = row.y, .accidental = x == 0 ? BYTE(ACCI_SHARP) : BYTE(0)}));
+            notes.back()->MakeMidiMsgFromY(1);
+            notes.back()->SetMidiKey(row.key);
+        }
+        if (row.tied)
+            score->Tie(notes[0], notes[1]);
+        score->Settle();
+        ASSERT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
+        Doc().JumpToMeas(1);
+        Doc().m_nCaretPos = 0;
+        ExpectRoundTrip(Doc(), [&] { EXPECT_EQ(Doc().DeleteMsgOnCaret(1, 0, 0, 0), 1); });
+        EXPECT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
+        for (CKVMsg* note : {LiveMeas(0, 0)->GetMsg(0), LiveMeas(0, 0)->GetMsg(1)})
+            EXPECT_EQ(note->GetMidiKey(), row.key);
+    }
 }
 
 TEST_F(CaretEditTest, InsertedCopiesAreOwnedUnderANewId)

@@ -9,6 +9,8 @@
 #include "support/CanonicalDump.h"
 #include "support/ClipboardSupport.h"
 #include "support/NodeSupport.h"
+#include "support/ScoreIntegrity.h"
+#include "support/Spelling.h"
 #include "support/UndoSupport.h"
 
 #include "document/CopyPtrMap.h"
@@ -17,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -354,6 +359,134 @@ TEST_F(CopyTieEndsTest, ACopyKeepsTheFlagOfATieItJudgesWhenATieLeftBehindGoes)
     const std::vector<CKVMsg*> copies = Timed(Meas(1, 4));
     ASSERT_EQ(copies.size(), 2u);
     ExpectTied(copies[0], copies[1]);
+}
+
+
+// A note whose sharp a tie carried over the bar line writes the sharp itself
+// once a command takes the tie away, and a G after it in its measure takes a
+// natural; undo brings the tie back. Staff 0 is in D major: its first
+// measure holds F sharp, A and a G sharp quarter that writes its sharp, tied
+// into the G sharp that starts the second, which shows none. A note entered
+// after the G sharp makes the tie a slur. Recorded or not.
+TEST_F(CopyTieEndsTest, ANoteATieIsTakenFromShowsTheAccidentalItCarried)
+{
+    constexpr BYTE kGSharp4 = 68;
+    constexpr short kG4 = -6;
+    CKVMsg* first = nullptr;
+    const auto deleteAsTheHost = [&](const std::function<CKVMsg*()>& symbol, int respace) {
+        Doc().ResetBackup();
+        for (int meas : {0, 1})
+            Meas(0, meas)->ObjectBackup(kBackupRecorded, kBackupCrossStaff);
+        Doc().DeleteMsg(symbol(), respace);
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> command;
+        // The note the tie was taken from, when not the held note itself.
+        std::function<CKVMsg*()> untied = nullptr;
+    };
+    const std::vector<Row> rows {
+        {"a drag move of the first measure to an alto staff",
+         [&] {
+             SelectMeas(0, 0);
+             ASSERT_EQ(Doc().SelRectMouseDrag(0, 1), 1);
+             CursorAt(1, 4);
+             ASSERT_EQ(Doc().SelRectMouseDrop(0, 0, 0), 1);
+         }},
+        {"a cut of the first measure",
+         [&] {
+             ImageBuffer image;
+             SelectMeas(0, 0);
+             ASSERT_GT(Copy(image, 0, 1), 8u);
+         }},
+        {"a delete over the first measure",
+         [&] {
+             SelectMeas(0, 0);
+             ASSERT_EQ(Doc().DeleteMsgOnSelRect(0), 1);
+         }},
+        {"a delete of the first note", [&] { deleteAsTheHost([&] { return At(0, 0, 128); }, 1); }},
+        {"a delete of the tie",
+         [&] { deleteAsTheHost([&] { return At(0, 0, 128)->GetMsg(At(0, 0, 128)->GetTieIndex(1)); }, 0); }},
+        {"the ties of the first note taken off",
+         [&] {
+             Doc().ResetBackup();
+             Meas(0, 0)->ObjectBackup(kBackupRecorded, kBackupCrossStaff);
+             At(0, 0, 128)->DeleteTieMsg();
+         }},
+        {"a delete at the caret on the first note",
+         [&] {
+             CursorAt(0, 0);
+             Doc().JumpToMeas(1);
+             Doc().m_nCaretPos = 128;
+             ASSERT_EQ(Doc().DeleteMsgOnCaret(1, 0, 0, 0), 1);
+         }},
+        {"a note entered after the first note",
+         [&] {
+             Doc().JumpToMeas(1);
+             const CKVBlock* block = Doc().m_pCurBlock;
+             const POINT at {block->m_rcBlock.left + static_cast<short>(block->m_arrMeasX[-block->m_nFirstMeas]) +
+                                 Meas(0, 0)->MeasXToAbsX(192, 0),
+                             block->m_rcBlock.top + static_cast<short>(block->m_arrStaffY[0]) - 9};
+             ASSERT_NE(Doc().InsertNewNoteMsg(at, MSG_NOTE, 1, DUR_QUARTER, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), nullptr);
+         }},
+        {"a drop with overwrite over the first measure",
+         [&] {
+             SelectMeas(0, 2);
+             ASSERT_EQ(Doc().SelRectMouseDrag(0, 0), 1);
+             CursorAt(0, 0);
+             ASSERT_EQ(Doc().SelRectMouseDrop(0, 1, 0), 1);
+         }},
+        {"the first measure deleted",
+         [&] {
+             Doc().ResetBackup();
+             Doc().ObjectBackup(1);
+             ASSERT_GT(Doc().DeleteMeasure(0, 0, 0), 0);
+         }},
+        {"an ossia over the second measure, whose copy of the held note stays untied",
+         [&] { ASSERT_EQ(Doc().InsertOssia(POINT {50, 60}, 0, 0, 2, 2, 15, 0, 80), 1); },
+         [&] { return score->System()->GetOssiaStaff(0)->GetMeas(0)->GetMsg(0); }},
+    };
+    for (const Row& row : rows) {
+        for (const BOOL recording : {1, 0}) {
+            SCOPED_TRACE(std::string(row.name) + (recording ? ", recording" : ", not recording"));
+            score = std::make_unique<kvtest::ScoreBuilder>(Shape());
+            Doc().m_bBackupRecord = recording;
+            Doc().JumpToPage(0);
+            for (int m = 0; m < 3; ++m)
+                score->Setup(Meas(0, m), {.keyType = CKVMeas::KEY_SHARPS, .keyCount = 2});
+            for (int m = 0; m < 9; ++m)
+                score->Setup(Meas(1, m), {.clef = 3});
+            score->Staff(1)->m_byClefType = 3;
+            // F sharp, A, G sharp; G sharp, G; four As.
+            for (const auto& [x, y, key] : {std::tuple<short, short, BYTE> {0, -3, 66}, {64, -9, 69}})
+                Note(Meas(0, 0), {.x = x, .y = y}, key);
+            first = Note(Meas(0, 0), {.x = 128, .y = kG4, .accidental = ACCI_SHARP}, kGSharp4);
+            CKVMsg* held = Note(Meas(0, 1), {.x = 0, .y = kG4}, kGSharp4);
+            Note(Meas(0, 1), {.x = 64, .y = kG4}, kGSharp4 - 1);
+            for (short x : {0, 64, 128, 192})
+                Note(Meas(0, 2), {.x = x, .y = -9}, 69);
+            for (int m = 0; m < 3; ++m)
+                Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+            score->Tie(first, held);
+            score->Settle();
+            ASSERT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
+
+            if (recording)
+                kvtest::ExpectRoundTrip(Doc(), row.command);
+            else
+                row.command();
+            EXPECT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
+            // The held note, first in its measure, which is the first one
+            // once the measure before it is deleted.
+            CKVMsg* live = row.untied ? row.untied() : At(0, 1, 0);
+            if (!live || live->m_nPosY != kG4)
+                live = At(0, 0, 0);
+            ASSERT_NE(live, nullptr);
+            EXPECT_EQ(live->m_wFlag & kTieFlags, 0);
+            EXPECT_EQ(live->GetMidiKey(), kGSharp4);
+            EXPECT_EQ(live->m_byAccidental & 7, ACCI_SHARP);
+        }
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "support/DrumKit.h"
 #include "support/ScoreIntegrity.h"
 #include "support/SelectionSupport.h"
+#include "support/Spelling.h"
 #include "support/UndoSupport.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,60 @@ TEST_F(NoteAttrTest, SelectedVoiceChangeLeavesOtherVoicesAndMeasures)
     }
     EXPECT_EQ(Live(0, 0, 1)->m_byVoice, 2);
     EXPECT_EQ(Live(0, 1, 0)->m_byVoice, 1);
+}
+
+// A voice change moves notes to another voice, never to another pitch. The
+// C sharp a tie carries over the bar line into a note that shows no sharp
+// stays, there and back, whether the note it is tied from writes the sharp
+// or has it from an accidental earlier in its measure; recorded or not.
+TEST_F(NoteAttrTest, AVoiceChangeKeepsTheKeyATieCarries)
+{
+    constexpr BYTE kCSharp5 = 73;
+    const short c5 = static_cast<short>(-5 * Step());
+    const auto note = [&](int meas, short x, BYTE code, BYTE accidental) {
+        CKVMsg* made = score->Note(Meas(0, meas), {.x = x, .y = c5, .code = code, .accidental = accidental});
+        made->MakeMidiMsgFromY(1);
+        return made;
+    };
+    struct Row {
+        const char* name;
+        // Measure 0 up to the half note tied over the bar line.
+        std::function<CKVMsg*()> tiedFrom;
+    };
+    const std::vector<Row> rows {
+        {"a written sharp", [&] { return note(0, 128, DUR_HALF, ACCI_SHARP); }},
+        {"a sharp earlier in the measure",
+         [&] {
+             note(0, 0, DUR_HALF, ACCI_SHARP);
+             return note(0, 128, DUR_HALF, 0);
+         }},
+    };
+    for (const Row& row : rows) {
+        for (const BOOL recording : {1, 0}) {
+            SCOPED_TRACE(std::string(row.name) + (recording ? ", recording" : ", not recording"));
+            score = std::make_unique<kvtest::ScoreBuilder>(Shape());
+            Doc().m_bBackupRecord = recording;
+            Doc().JumpToPage(0);
+            CKVMsg* first = row.tiedFrom();
+            CKVMsg* held = note(1, 0, DUR_WHOLE, 0);
+            ASSERT_EQ(first->GetMidiKey(), kCSharp5);
+            held->SetMidiKey(kCSharp5);
+            score->Tie(first, held);
+            ASSERT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
+            SelectMeas(0, 1);
+            for (const auto& [from, to] : {std::pair {1, 2}, std::pair {2, 1}}) {
+                if (recording)
+                    ExpectRoundTrip(Doc(), [&] { Doc().ChangeVoice(from, to); });
+                else
+                    Doc().ChangeVoice(from, to);
+                CKVMsg* live = LiveNote(1, 0, c5);
+                ASSERT_NE(live, nullptr);
+                EXPECT_EQ(live->m_byVoice, to);
+                EXPECT_EQ(live->GetMidiKey(), kCSharp5);
+                EXPECT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
+            }
+        }
+    }
 }
 
 TEST_F(NoteAttrTest, AttributesOfNotesAndRests)
@@ -500,6 +555,79 @@ TEST_F(NoteAttrTest, AccidentalRespelling)
     ExpectRoundTrip(Doc(), [&] { Doc().ChangeAccidentalFlat(0); });
     EXPECT_EQ(Live(0, 0, 0)->GetMidiKey(), 61);
     EXPECT_EQ(Live(0, 0, 0)->m_nPosY, flatY + Step());
+}
+
+// A G sharp tied over the bar line in D major, the sharp written on the
+// first note only, stays one held note through every command that spells
+// notes again: the tie stays, both notes keep key 68 and stand at one step,
+// and each shows what it sounds. A key change respells the second note
+// with the first, and so does the respelling of the first; the second
+// alone keeps the spelling of the first. Recorded or not.
+TEST_F(NoteAttrTest, ATieOverTheBarLineStaysOneHeldNoteThroughEveryRespelling)
+{
+    constexpr BYTE kGSharp4 = 68;
+    const short g4 = static_cast<short>(-2 * Step());
+    CKVMsg* first = nullptr;
+    CKVMsg* held = nullptr;
+    const auto key = [&](BYTE type, int count, DWORD flags) {
+        return [this, type, count, flags] {
+            Doc().ResetBackup();
+            Doc().ObjectBackup(1);
+            Doc().ChangeKeySignature(0, 3, 0, type, count, flags, -1, 0);
+        };
+    };
+    const auto respell = [&](CKVMsg*& note, short direction) {
+        return [this, &note, direction] {
+            SelectRect(Around(HitOf(note)));
+            Doc().ChangeAccidental(1, direction);
+        };
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> command;
+    };
+    const std::vector<Row> rows {
+        {"a key change to B flat major", key(CKVMeas::KEY_FLATS, 2, 0)},
+        {"a key change to E major", key(CKVMeas::KEY_SHARPS, 4, 0)},
+        {"a key change to B flat major, transposing down", key(CKVMeas::KEY_FLATS, 2, CKVMeas::KEYCHG_TRANSPOSE)},
+        {"a key change to E major, transposing up",
+         key(CKVMeas::KEY_SHARPS, 4, CKVMeas::KEYCHG_TRANSPOSE | CKVMeas::KEYCHG_UP)},
+        {"the first note respelled as a flat", respell(first, 2)},
+        {"the first note given its third name", respell(first, 3)},
+        {"the second note alone given its third name", respell(held, 3)},
+    };
+    for (const Row& row : rows) {
+        for (const BOOL recording : {1, 0}) {
+            SCOPED_TRACE(std::string(row.name) + (recording ? ", recording" : ", not recording"));
+            score = std::make_unique<kvtest::ScoreBuilder>(Shape());
+            Doc().m_bBackupRecord = recording;
+            Doc().JumpToPage(0);
+            for (int m = 0; m < 4; ++m)
+                score->Setup(Meas(0, m), {.keyType = CKVMeas::KEY_SHARPS, .keyCount = 2});
+            first = score->Note(Meas(0, 0), {.x = 192, .y = g4, .accidental = ACCI_SHARP});
+            held = score->Note(Meas(0, 1), {.x = 0, .y = g4});
+            for (CKVMsg* note : {first, held}) {
+                note->MakeMsgCtrlPoint();
+                note->MakeMidiMsgFromY(1);
+                note->SetMidiKey(kGSharp4);
+            }
+            score->Tie(first, held);
+            ASSERT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
+
+            if (recording)
+                ExpectRoundTrip(Doc(), row.command);
+            else
+                row.command();
+            EXPECT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
+            CKVMsg* a = Live(0, 0, 0);
+            CKVMsg* b = Live(0, 1, 0);
+            ASSERT_TRUE(a && b);
+            EXPECT_EQ(a->m_wFlag & MSGFLAG_TIE_START, MSGFLAG_TIE_START);
+            EXPECT_EQ(b->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+            EXPECT_EQ(a->GetMidiKey(), b->GetMidiKey());
+            EXPECT_EQ(a->m_nPosY, b->m_nPosY);
+        }
+    }
 }
 
 TEST_F(NoteAttrTest, OctaveLineReachAndChordSymbolHeight)

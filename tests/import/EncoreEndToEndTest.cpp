@@ -8,6 +8,7 @@
 #include "support/CanonicalDump.h"
 #include "support/Drawing.h"
 #include "support/ScoreIntegrity.h"
+#include "support/Spelling.h"
 
 #include <cstring>
 #include <map>
@@ -179,6 +180,12 @@ TEST_F(EncoreEndToEnd, AtraingImportsCompletely)
     // The score the import wrote is whole, and so is the one loaded back.
     EXPECT_EQ(Joined(IntegrityProblems(run.doc)), "");
     EXPECT_EQ(Joined(IntegrityProblems(*run.loaded)), "");
+    // Every note shows the key it sounds, ties across bar lines carrying
+    // their accidentals; judging it changes nothing.
+    const std::vector<unsigned char> saved = SavedBytes(run.doc);
+    EXPECT_EQ(Joined(SpellingProblems(run.doc)), "");
+    EXPECT_EQ(SavedBytes(run.doc), saved);
+    EXPECT_EQ(Joined(SpellingProblems(*run.loaded)), "");
 
     CKVSystem* master = run.Master();
     ASSERT_EQ(master->GetStaffNum(), 31);
