@@ -241,11 +241,15 @@ short CKVDoc::DeleteMsgOnCaret(short voice, short, int, int)
 
     const BYTE byVoice = static_cast<BYTE>(voice);
     meas->UpdateStartTime(byVoice, 1, 1, kPerformedStartStays);
+    // The grace notes find their notes where the deletion left them, before
+    // the voice moves.
+    meas->LinkGraceNotesByPlace();
     for (short i = 0; i < meas->GetMsgNum(); ++i) {
         CKVMsg* msg = meas->GetMsg(i);
         if (msg && msg->m_byVoice == byVoice)
             msg->NoteSpaceOrder();
     }
+    meas->KeepGraceNotesByTheirNotes(byVoice);
     m_rcRedraw.SetRectEmpty();
     SetInvalidRect(m_pCurBlock, meas);
     m_bModified = 1;
