@@ -447,10 +447,11 @@ INSTANTIATE_TEST_SUITE_P(
 // The same for a grace note read from an Encore file.
 TEST_F(LayoutSpacingTest, GraceNoteOfAnEncoreFileStaysBeforeItsNote)
 {
+    // Eighths at 0, 75, 120 and 160, a grace note at 65.
     EncoreFile f = MinimalEncore(2);
+    const WORD xs[] = {0, 65, 75, 120, 160};
     for (int i = 0; i < 5; ++i) {
-        f.measures[0].symbols.push_back(
-            EncNote(0, 0, static_cast<WORD>(40 * i), static_cast<signed char>(i), 71, 120));
+        f.measures[0].symbols.push_back(EncNote(0, 0, xs[i], static_cast<signed char>(i), 71, 120));
         f.measures[0].symbols.back().param1 = i == 1 ? 32 : 0;
     }
     std::vector<BYTE> bytes = WriteEncore(f, EncoreOrder::Scow);
@@ -460,8 +461,10 @@ TEST_F(LayoutSpacingTest, GraceNoteOfAnEncoreFileStaysBeforeItsNote)
     ASSERT_EQ(ImportEncore(file, enc, doc, MakeRecordingDC(800, 600, 72).get(), doc.m_ScoreView, nullptr), 1);
     const Music before = MusicOf(doc);
     ASSERT_TRUE(before.begin()->second[1].grace);
-    for (int math : {0, 1}) {
-        doc.SetNoteSpace(math, 0, 0, 0, 0, 1);
+    // The cursor on the measure, as an edit puts it there.
+    ASSERT_GE(doc.JumpToMeas(1), 1);
+    for (int math : {-1, 0, 1}) {
+        math < 0 ? doc.NoteSpaceOrder(0) : doc.SetNoteSpace(math, 0, 0, 0, 0, 1);
         EXPECT_EQ(Joined(MusicChanges(before, MusicOf(doc))), "") << math;
     }
 }
