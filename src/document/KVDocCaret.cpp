@@ -12,6 +12,7 @@
 #include "model/KVPage.h"
 #include "model/KVStaff.h"
 #include "model/KVSystem.h"
+#include "model/TickMath.h"
 #include "timing/InsertState.h"
 #include "timing/VoiceRoom.h"
 
@@ -267,6 +268,13 @@ void CKVDoc::LinkGraceNotes(CKVMsg& tmpl, CKVMsg& note)
             }
         }
         note.m_pMainNote = main;
+        // Spacing reads the note a grace note leads into from places: the
+        // new grace note stands at the note it was entered before until the
+        // spacing that follows places it, and the links follow the places.
+        note.SetNotePos(main->m_nPosX);
+        note.SetStartTimeByXPos();
+        if (CKVMeas* meas = tickmath::MeasureOf(&note))
+            meas->LinkGraceNotesByPlace();
         return;
     }
     CKVSystem* system = note.m_pSystem;

@@ -245,11 +245,15 @@ short CKVDoc::DeleteMsgOnCaret(short voice, short, int, int)
 
     const BYTE byVoice = static_cast<BYTE>(voice);
     meas->UpdateStartTime(byVoice, 1, 1, kPerformedStartStays);
+    // The grace notes find their notes where the deletion left them, before
+    // the voice moves.
+    meas->LinkGraceNotesByPlace();
     for (short i = 0; i < meas->GetMsgNum(); ++i) {
         CKVMsg* msg = meas->GetMsg(i);
         if (msg && msg->m_byVoice == byVoice)
             msg->NoteSpaceOrder();
     }
+    meas->KeepGraceNotesByTheirNotes(byVoice);
     // The notes after it no longer read its accidental, and a note it was
     // tied to no longer reads the accidental the tie carried: both show
     // what they sound once the measure is spelled again.

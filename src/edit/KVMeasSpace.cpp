@@ -37,13 +37,17 @@ CRect CKVMeas::GetRealMeasRect(int flag)
 void CKVMeas::NoteSpaceOrder(unsigned char voice, int unused, int passOn, int withGrace)
 {
     UpdateStartTime(voice, unused, 0, passOn);
+    LinkGraceNotesByPlace();
     for (DWORD id : tickmath::ChildIds(*this)) {
         CKVMsg* msg = tickmath::Resolve(*this, id);
         if (msg && (voice == 0 || msg->m_byVoice == voice))
             msg->NoteSpaceOrder();
     }
-    if (!withGrace)
+    if (!withGrace) {
+        // Without placing them anew, grace notes still lead into their notes.
+        KeepGraceNotesByTheirNotes(voice);
         return;
+    }
 
     // Each main note's grace notes go between it and the symbol before it.
     // The walk is copied: placing grace notes may rebuild it.
@@ -59,4 +63,5 @@ void CKVMeas::NoteSpaceOrder(unsigned char voice, int unused, int passOn, int wi
         SetGraceNotePosByStartTime(msg, left);
         left = static_cast<short>(msg->m_nPosX + 4 * space);
     }
+    KeepGraceNotesByTheirNotes(voice);
 }

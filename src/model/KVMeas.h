@@ -294,7 +294,26 @@ public:
     // Defined in timing/KVMeasSpacing.cpp
     void GetNotePosByStartTime();
     void SetNotePosByStartTime();
+
+    // Defined in timing/KVMeasGraceLeads.cpp
+    // Places the grace notes and clef changes listed on a main note between
+    // previousEnd and the main note; the grace notes stay right of the
+    // symbol of their voice played before the main note.
     void SetGraceNotePosByStartTime(CKVMsg* main, short previousEnd);
+    // A grace note ornaments the note it leads into, and a listener takes
+    // that to be the first note, rest or chord of its voice, in playing
+    // order, that stands at or right of it. Links each grace note and grace
+    // chord so, replacing the links entry made; clef changes keep theirs.
+    // Every command that re-places notes calls it before any note moves:
+    // grace notes read from a file, pasted or made by a command have no
+    // links of their own.
+    void LinkGraceNotesByPlace();
+    // After the notes of a voice (0 every voice) were re-placed: a main note
+    // whose grace notes no longer all stand between it and the symbol of
+    // its voice before it has them placed before it again
+    // (SetGraceNotePosByStartTime); grace notes after the last symbol of
+    // their voice stay after it. Reads the links LinkGraceNotesByPlace made.
+    void KeepGraceNotesByTheirNotes(BYTE voice);
 
     // Defined in timing/KVMeasSymbolList.cpp
     using CKVObject::AddMsg;

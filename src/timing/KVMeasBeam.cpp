@@ -553,6 +553,10 @@ void CKVMeas::AutoBindByBeam(BYTE voice, int placement)
     const DWORD ticks = tickmath::TicksPerQuarter(this);
     if (m_nLength <= 0 || ticks < kMinTicksPerQuarter)
         return;
+    // Placed by time, the new groups' notes move; their grace notes go
+    // with them.
+    if (placement)
+        LinkGraceNotesByPlace();
 
     // A composite meter (3+2+2 over 8) beams each of its parts as one group,
     // when the parts make up the measure exactly.
@@ -579,10 +583,11 @@ void CKVMeas::AutoBindByBeam(BYTE voice, int placement)
             BindByBeam(voice, static_cast<short>(start), static_cast<short>(length), placement);
             start += length;
         }
-        return;
+    } else {
+        BeamBeats(*this, voice, 0, m_nLength, placement);
     }
-
-    BeamBeats(*this, voice, 0, m_nLength, placement);
+    if (placement)
+        KeepGraceNotesByTheirNotes(voice);
 }
 
 void CKVMeas::AutoBindByBeam(BYTE voice, short from, short to, int, int placement)

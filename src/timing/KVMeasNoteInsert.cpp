@@ -298,6 +298,8 @@ CKVMsg* CKVMeas::InsertNewNoteMsg(CKVMsg& tmpl, short direction, int placement, 
         DrumFromKey(*this, *copy);
 
     UpdateStartTime(voice, 1, 1, kPerformedStartStays);
+    if (placement)
+        LinkGraceNotesByPlace();
 
     if (!midiRead) {
         copy->UpdatePos(placement);
@@ -320,8 +322,10 @@ CKVMsg* CKVMeas::InsertNewNoteMsg(CKVMsg& tmpl, short direction, int placement, 
     // puts it; the rest of the voice may still stand where it was put by
     // hand, so a part of it placed by time could pass the rest. The whole
     // voice is placed by the times just given in its order, which keeps it.
-    if (placement)
+    if (placement) {
         RespaceFrom(*this, voice, SHRT_MIN);
+        KeepGraceNotesByTheirNotes(voice);
+    }
     // The timing above settled the tremolos before the new symbol took its
     // place, which may stand between the notes of one.
     UpdateTremolo();

@@ -22,6 +22,8 @@ bool HoldsId(CKVObject& node, DWORD id)
 
 void CKVMeas::UpdatePos(BYTE voice, short direction, int fromTime, short from)
 {
+    if (fromTime)
+        LinkGraceNotesByPlace();
     // Walks a copy of the ids: placing a rest rebuilds the walk list, and
     // that unlinks empty beam groups, which stay in the map.
     for (DWORD id : tickmath::ChildIds(*this)) {
@@ -43,4 +45,6 @@ void CKVMeas::UpdatePos(BYTE voice, short direction, int fromTime, short from)
         if (fromTime)
             msg->NoteSpaceOrder();
     }
+    if (fromTime)
+        KeepGraceNotesByTheirNotes(voice);
 }

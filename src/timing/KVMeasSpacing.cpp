@@ -211,6 +211,7 @@ void CKVMeas::SetNotePosByStartTime()
     if (spacing::spacingSlotList.empty())
         return;
     const int space = measplace::LineSpacingOf(*this);
+    LinkGraceNotesByPlace();
     ResetGetNextMsg(kChordsWhole, kWalkTimeOrder, kWalkOwnStaff, kWalkTimedOnly);
     const std::vector<DWORD> walk = measplace::WalkIds(*this);
     short previousEnd = 0;
@@ -222,45 +223,11 @@ void CKVMeas::SetNotePosByStartTime()
         SetGraceNotePosByStartTime(msg, previousEnd);
         previousEnd = static_cast<short>(msg->m_nPosX + 4 * space);
     }
+    KeepGraceNotesByTheirNotes(0);
     // The walk lists the members of beam groups, not the groups: their ends
     // follow the members' new places.
     for (DWORD id : tickmath::ChildIds(*this)) {
         if (CKVMsg* group = tickmath::Resolve(*this, id))
             spacing::OrderGroupByPosition(*group);
-    }
-}
-
-void CKVMeas::SetGraceNotePosByStartTime(CKVMsg* main, short previousEnd)
-{
-    if (!main)
-        return;
-    std::vector<CKVMsg*> items;
-    for (int i = 0; i < main->m_arrAttachedId.GetSize(); ++i) {
-        CKVMsg* item = tickmath::Resolve(*this, main->m_arrAttachedId.GetAt(i));
-        if (!item)
-            continue;
-        CKVObject* parent = item->m_pParent;
-        if (parent && parent->m_byObjKind == OBJ_MSG && static_cast<CKVMsg*>(parent)->m_byKind == MSG_CHORD)
-            item = static_cast<CKVMsg*>(parent);
-        if (std::find(items.begin(), items.end(), item) == items.end())
-            items.push_back(item);
-    }
-    if (items.empty())
-        return;
-    const int space = measplace::LineSpacingOf(*this);
-    const int k = static_cast<int>(items.size());
-    const int at = main->m_nPosX;
-    int s = previousEnd == at ? previousEnd - 4 * space : previousEnd;
-    if (at - s < space * k)
-        s = at - space * k;
-    const bool spread = !(at - s >= 4 * space * k);
-    if (s == 0)
-        s = -space;
-    for (int i = 0; i < k; ++i) {
-        const int x = spread ? s + ((at - s - space) / k) * i : at - 4 * space * (k - i);
-        if (items[i]->m_byKind == MSG_CLEF)
-            items[i]->m_nPosX = static_cast<short>(std::max(1, (s - 4 * space + at) / 2));
-        else
-            items[i]->SetNotePos(static_cast<short>(x));
     }
 }

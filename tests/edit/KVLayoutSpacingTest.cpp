@@ -1,11 +1,25 @@
 // Spacing by time, measure widths, staff and block distances and the page
-// layout commands, each undone and redone in one step.
+// layout commands, each undone and redone in one step; grace notes that stay
+// before their notes through every command that places notes again.
 
+#include "KvcFile.h"
 #include "document/KVFileInfo.h"
+#include "import/EncDoc.h"
+#include "import/EncImport.h"
+#include "support/Drawing.h"
+#include "support/EncoreWriter.h"
+#include "support/ScoreIntegrity.h"
 #include "support/SelectionSupport.h"
+#include "support/VoiceMusic.h"
+#include "timing/SpacingState.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace kvtest {
@@ -254,6 +268,204 @@ TEST_F(LayoutSpacingTest, StaffDragCarriesOverToLaterBlocks)
     for (int b = 0; b < Page(0)->GetBlockNum(); ++b) {
         EXPECT_EQ(StaffYs(Block(b))[0], before[b][0]) << b;
         EXPECT_EQ(StaffYs(Block(b))[1], before[b][1] + 8) << b;
+    }
+}
+
+// --- Grace notes keep the notes they lead into -------------------------------
+
+class GraceLeadTest;
+using GraceCommand = void (*)(GraceLeadTest&);
+
+// Measure 1 of staff 0 as notes placed with the mouse stand: "q0 g100 e110"
+// is a quarter at 0, a grace note at 100 and an eighth at 110, "[ ]" a beam
+// group; each symbol stands a step above the one before, from B4.
+struct GraceRow {
+    const char* name;
+    const char* figure;
+    GraceCommand command;
+    bool fromKvcFile = false;
+};
+
+// The key of the note each grace note leads into (0: none), by its key.
+std::map<int, int> LeadsOf(const VoiceLine& line)
+{
+    std::map<int, int> leads;
+    for (size_t i = 0; i < line.size(); ++i) {
+        size_t next = i;
+        while (next < line.size() && line[next].grace)
+            ++next;
+        if (line[i].grace)
+            leads[line[i].keys.front().first] = next < line.size() ? line[next].keys.front().first : 0;
+    }
+    return leads;
+}
+
+class GraceLeadTest : public LayoutSpacingTest, public ::testing::WithParamInterface<GraceRow> {
+protected:
+    CKVMeas* Live() { return Meas(0, 1); }
+
+    void Build(const std::string& figure)
+    {
+        CKVObject* parent = Live();
+        CKVMsg* group = nullptr;
+        short y = -16;
+        std::istringstream items(figure);
+        for (std::string item; items >> item; y = static_cast<short>(y - 4)) {
+            if (item == "[" || item == "]") {
+                group = item == "[" ? score->Beam(Live(), {.code = DUR_EIGHTH}) : group;
+                parent = item == "[" ? static_cast<CKVObject*>(group) : Live();
+                continue;
+            }
+            const NoteShape shape {.x = static_cast<short>(std::stoi(item.substr(1))),
+                                   .y = y,
+                                   .code = static_cast<BYTE>(item[0] == 'q' ? DUR_QUARTER : DUR_EIGHTH)};
+            item[0] == 'g' ? score->Grace(parent, shape) : score->Note(parent, shape);
+        }
+        if (group)
+            spacing::OrderGroupByPosition(*group);
+        score->Settle();
+    }
+
+    // The score written and read back as the host does: no grace note of a
+    // file knows its note.
+    void ReadBack()
+    {
+        CMemFile file;
+        ASSERT_EQ(kvorel::WriteKvcFile(&file, Doc()), 1);
+        std::vector<unsigned char> bytes(file.GetLength());
+        file.SeekToBegin();
+        file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+        score = std::make_unique<ScoreBuilder>(ScoreBuilder::Read::kWholeFile, bytes);
+        StartUndoRecording(Doc());
+        Doc().JumpToPage(0);
+    }
+
+    void Cursor(short caret)
+    {
+        ASSERT_GE(Doc().JumpToMeas(2), 1);
+        Doc().m_pCurMeas = Live();
+        Doc().m_nCaretPos = caret;
+        Doc().ResetBackup();
+    }
+    CKVMeas* BackedUp()
+    {
+        Cursor(0);
+        Live()->ObjectBackup(kBackupRecorded, kBackupCrossStaff);
+        return Live();
+    }
+
+public:
+    static void SpaceByTime(GraceLeadTest& t)
+    {
+        t.SelectMeas(0, 1);
+        t.Doc().ResetBackup();
+        t.Doc().NoteSpaceOrder(1);
+    }
+    static void Natural(GraceLeadTest& t)
+    {
+        t.Cursor(0);
+        t.Doc().SetNoteSpace(0, 1, 1, 0, 0, 1);
+    }
+    static void ByValues(GraceLeadTest& t)
+    {
+        t.Cursor(0);
+        t.Doc().SetNoteSpace(1, 1, 1, 0, 0, 1);
+    }
+    static void DeleteFirst(GraceLeadTest& t)
+    {
+        t.Cursor(0);
+        EXPECT_EQ(t.Doc().DeleteMsgOnCaret(1, 0, 0, 0), 1);
+    }
+    static void EnterHalfInVoice2(GraceLeadTest& t)
+    {
+        t.Cursor(0);
+        CKVMsg tmpl(t.Live(), POINT {0, -8}, MSG_NOTE, 1, DUR_HALF, 2, 0, 0, 0, 0, 0);
+        EXPECT_NE(t.Doc().InsertNoteMsgInCurrentMeas(&tmpl, 0, 1, 0, 0, 1, nullptr), nullptr);
+    }
+    static void EnterPlacedByTime(GraceLeadTest& t)
+    {
+        CKVMsg tmpl(t.BackedUp(), POINT {200, -8}, MSG_NOTE, 1, DUR_QUARTER, 1, 0, 0, 0, 0, 0);
+        EXPECT_NE(t.Live()->InsertNewNoteMsg(tmpl, kStemOfVoice, kPlaceByTime, kKeepBeams, 0, 0, 0), nullptr);
+    }
+    // Left of the last note, at its height.
+    static void EnterGraceWithTheMouse(GraceLeadTest& t)
+    {
+        t.Cursor(0);
+        std::vector<CKVMsg*> notes = tickmath::LiveChildren(*t.Live());
+        const POINT at = t.HitOf(notes.back());
+        EXPECT_NE(t.Doc().InsertNewNoteMsg({at.x - 12, at.y}, MSG_NOTE, 1, DUR_EIGHTH, 1, 0, 0, 0, 0, 0, 0, 1, 0,
+                                           0, 0, 1),
+                  nullptr);
+    }
+    static void PlaceByTimeAsADropDoes(GraceLeadTest& t)
+    {
+        t.BackedUp()->UpdatePos(1, kStemOfVoice, kPlaceByTime, 0);
+    }
+    static void BeamByTime(GraceLeadTest& t) { t.BackedUp()->AutoBindByBeam(1, kPlaceByTime); }
+};
+
+TEST_P(GraceLeadTest, EveryGraceNoteStaysBeforeTheNoteItLeadsInto)
+{
+    Build(GetParam().figure);
+    if (GetParam().fromKvcFile)
+        ReadBack();
+    const VoiceLine before = MusicOfVoice(*Live(), 1);
+    GetParam().command(*this);
+    const VoiceLine after = MusicOfVoice(*Live(), 1);
+    std::map<int, int> leads = LeadsOf(after);
+    for (const auto& [grace, note] : LeadsOf(before))
+        EXPECT_EQ(leads[grace], note) << Described(before) << "\nbecame " << Described(after);
+    // A grace note starts where it stands, as a save and a load time it.
+    EXPECT_EQ(Joined(ReloadProblems(Doc())), "");
+    // A beam group's ends follow its members.
+    for (CKVMsg* group : tickmath::LiveChildren(*Live())) {
+        for (CKVMsg* member : group->m_byKind == MSG_BEAM ? tickmath::Members(*group) : std::vector<CKVMsg*>())
+            EXPECT_TRUE(group->m_nPosX <= member->m_nPosX && member->m_nPosX <= group->m_nPosX2);
+    }
+}
+
+using T = GraceLeadTest;
+INSTANTIATE_TEST_SUITE_P(
+    Rows, GraceLeadTest,
+    ::testing::Values(GraceRow {"SpacedByTime", "q0 g100 q110 q160 q210", T::SpaceByTime},
+                      GraceRow {"ColumnSpacedNaturally", "q0 g100 q110 q160 q210", T::Natural},
+                      GraceRow {"ColumnSpacedByValues", "q0 g100 q110 q160 q210", T::ByValues},
+                      GraceRow {"FirstQuarterDeletedAtTheCaret", "q0 g100 q110 q160 q210", T::DeleteFirst},
+                      GraceRow {"HalfNoteOfVoiceTwoEntered", "q0 g100 q110 q160 q210", T::EnterHalfInVoice2},
+                      GraceRow {"QuarterEnteredAndPlacedByTime", "q0 g100 q110", T::EnterPlacedByTime},
+                      GraceRow {"GraceNoteEnteredWithTheMouse", "q0 g100 q110", T::EnterGraceWithTheMouse},
+                      GraceRow {"VoicePlacedByTimeAsADropDoes", "q0 g100 q110 q160 q210",
+                                T::PlaceByTimeAsADropDoes},
+                      GraceRow {"TwoGraceNotesSpacedByTime", "q0 g90 g100 q110 q160 q210", T::SpaceByTime},
+                      GraceRow {"GraceNoteInABeamGroupSpacedByTime", "q0 [ g100 e110 e160 e210 ]", T::SpaceByTime},
+                      GraceRow {"GraceNoteAmongEighthsSpacedByValues", "e0 g35 e40 e80 e120", T::ByValues},
+                      GraceRow {"EighthsBeamedAndPlacedByTime", "e0 g35 e40 e80 e120", T::BeamByTime},
+                      GraceRow {"GraceNoteAfterTheLastNoteSpacedByTime", "q0 q30 g50", T::SpaceByTime},
+                      GraceRow {"ReadFromAKvcFileSpacedByTime", "q0 g100 q110 q160 q210", T::SpaceByTime, true}),
+    [](const ::testing::TestParamInfo<GraceRow>& info) { return std::string(info.param.name); });
+
+// The same for a grace note read from an Encore file.
+TEST_F(LayoutSpacingTest, GraceNoteOfAnEncoreFileStaysBeforeItsNote)
+{
+    // Eighths at 0, 75, 120 and 160, a grace note at 65.
+    EncoreFile f = MinimalEncore(2);
+    const WORD xs[] = {0, 65, 75, 120, 160};
+    for (int i = 0; i < 5; ++i) {
+        f.measures[0].symbols.push_back(EncNote(0, 0, xs[i], static_cast<signed char>(i), 71, 120));
+        f.measures[0].symbols.back().param1 = i == 1 ? 32 : 0;
+    }
+    std::vector<BYTE> bytes = WriteEncore(f, EncoreOrder::Scow);
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    CKVDoc doc;
+    CEncDoc enc;
+    ASSERT_EQ(ImportEncore(file, enc, doc, MakeRecordingDC(800, 600, 72).get(), doc.m_ScoreView, nullptr), 1);
+    const Music before = MusicOf(doc);
+    ASSERT_TRUE(before.begin()->second[1].grace);
+    // The cursor on the measure, as an edit puts it there.
+    ASSERT_GE(doc.JumpToMeas(1), 1);
+    for (int math : {-1, 0, 1}) {
+        math < 0 ? doc.NoteSpaceOrder(0) : doc.SetNoteSpace(math, 0, 0, 0, 0, 1);
+        EXPECT_EQ(Joined(MusicChanges(before, MusicOf(doc))), "") << math;
     }
 }
 
