@@ -149,15 +149,18 @@ void MergeHead(CKVMeas& target, CKVMeas& source)
 // An overwrite took the old music its time covers before the paste, and
 // refused what would run past the measure: it cuts nothing more off the end
 // (a measure read from a file may hold more than its time signature).
-void RetimeVoice(CKVMeas& meas, int voice, int overwrite, int autoBeam, bool drum)
+// An overwrite places its voices by time once the pasted grace notes stand
+// beside their notes (`place`): placed before, the notes would leave the
+// grace notes that come after them behind.
+void RetimeVoice(CKVMeas& meas, int voice, int overwrite, int autoBeam, bool drum, bool place)
 {
     const BYTE v = static_cast<BYTE>(voice);
     meas.UpdateStartTime(v, 1, overwrite, 0);
     if (autoBeam)
-        meas.AutoBindByBeam(v, overwrite);
+        meas.AutoBindByBeam(v, kPlaceAsGiven);
     if (!drum)
         meas.SetParamFromMidiKey();
-    if (overwrite)
+    if (overwrite && place)
         meas.UpdatePos(v, 3, 1, 0);
 }
 
@@ -590,7 +593,7 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
     }
     for (int v = 1; v <= kVoices; ++v) {
         if (voice == v || (voice == 0 && voices[v - 1]))
-            RetimeVoice(*this, v, overwrite, autoBeam, drum);
+            RetimeVoice(*this, v, overwrite, autoBeam, drum, false);
     }
 
     // Everything else keeps its place relative to the first pasted note,
@@ -633,7 +636,7 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
         other->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
     for (int v = 1; v <= kVoices; ++v) {
         if (voice == v || (voice == 0 && voices[v - 1])) {
-            RetimeVoice(*this, v, overwrite, 0, drum);
+            RetimeVoice(*this, v, overwrite, 0, drum, true);
             MakeTupletMsg(static_cast<BYTE>(v), PasteStemDirection(v), 1);
         }
     }

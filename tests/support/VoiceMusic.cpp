@@ -61,8 +61,10 @@ Sounded SoundOf(CKVMsg& msg)
         for (CKVMsg* member : tickmath::Members(msg))
             if (member->m_byKind == MSG_NOTE)
                 notes.push_back(member);
-    for (CKVMsg* note : notes)
+    for (CKVMsg* note : notes) {
         sounded.keys.emplace_back(note->GetMidiKey(), (note->m_wFlag & MSGFLAG_TIE_START) != 0);
+        sounded.notes.push_back(note->m_dwMsgId);
+    }
     std::sort(sounded.keys.begin(), sounded.keys.end());
     return sounded;
 }
@@ -176,6 +178,25 @@ Music MusicOf(CKVDoc& doc)
                 AddStaff(music, *staff, ossia, s);
     }
     return music;
+}
+
+std::map<DWORD, std::vector<DWORD>> GraceLeads(CKVDoc& doc)
+{
+    std::map<DWORD, std::vector<DWORD>> leads;
+    for (const auto& [where, line] : MusicOf(doc)) {
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (!line[i].grace)
+                continue;
+            size_t next = i + 1;
+            while (next < line.size() && line[next].grace)
+                ++next;
+            // A rest is led into as itself.
+            leads[line[i].id] = next >= line.size()       ? std::vector<DWORD>()
+                                : line[next].notes.empty() ? std::vector<DWORD> {line[next].id}
+                                                           : line[next].notes;
+        }
+    }
+    return leads;
 }
 
 std::string Described(const Sounded& sounded)

@@ -45,8 +45,9 @@ struct Sounded {
     int play = 0;
     DWORD id = 0;
     // The id of the measure's child that holds it: its own, or its beam
-    // group's.
+    // group's; and the ids of its notes.
     DWORD entry = 0;
+    std::vector<DWORD> notes;
 
     bool operator==(const Sounded& other) const
     {
@@ -81,6 +82,11 @@ std::string KeyName(int key);
 std::string Described(const Sounded& sounded);
 std::string Described(const VoiceLine& line);
 std::string Described(const VoiceOf& voice);
+
+// The notes each grace note of the score leads into, by id: those of the
+// first symbol of its voice at or after its place (a chord's notes all);
+// none after the last.
+std::map<DWORD, std::vector<DWORD>> GraceLeads(CKVDoc& doc);
 
 // Whether a symbol of a line only doubles the one before it at its place:
 // a note or chord of the same length and grace flag every key of which that
