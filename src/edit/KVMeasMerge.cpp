@@ -631,6 +631,11 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
         }
     }
 
+    // The pasted notes stand where their keys put them under this measure's
+    // clef: the grace notes of a voice that took nothing else too, which
+    // the voices timed again above do not reach.
+    if (!drum && !placed.empty())
+        SetParamFromMidiKey();
     UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
     for (CKVMeas* other : respell)
         other->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);

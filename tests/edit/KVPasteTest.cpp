@@ -5,6 +5,8 @@
 #include "support/CanonicalDump.h"
 #include "support/ClipboardSupport.h"
 #include "support/UndoSupport.h"
+#include "support/ScoreIntegrity.h"
+#include "support/Spelling.h"
 #include "support/VoiceMusic.h"
 
 #include "AllocHook.h"
@@ -684,6 +686,29 @@ TEST_F(PasteOrderTest, ACopyJoinsIntoAChordOnlyNotesThatSoundTogether)
         score->Settle();
         Carry(Carried::kPasted, 0, 0, 2, 0);
         EXPECT_EQ(Heard(2), row.heard);
+    }
+}
+
+// Music pasted onto a staff of another clef stands where its keys put it
+// there, grace notes too: before, a measure that brought nothing but grace
+// notes left them at the heights of the source's clef.
+TEST_F(PasteOrderTest, PastedNotesStandAtTheirKeysUnderTheTargetsClef)
+{
+    for (const bool graceOnly : {false, true}) {
+        SCOPED_TRACE(graceOnly ? "grace notes alone" : "a grace note and its quarter");
+        Fresh();
+        score->Grace(Meas(0, 0), {.x = 0, .y = kE4, .code = DUR_EIGHTH});
+        if (!graceOnly)
+            Quarter(Meas(0, 0), 16, kG4);
+        score->Settle();
+        ASSERT_EQ(Meas(1, 1)->m_byInitClef, 2);
+        SelectMeas(0, 0);
+        ImageBuffer image;
+        ASSERT_GT(Copy(image), 8u);
+        CursorAt(1, 1);
+        ASSERT_EQ(Paste(image), 1);
+        EXPECT_TRUE(kvtest::SpellingProblems(Doc()).empty()) << kvtest::Joined(kvtest::SpellingProblems(Doc()));
+        ASSERT_FALSE(kvtest::MusicOfVoice(*score->Meas(1, 1), 1).empty());
     }
 }
 

@@ -90,6 +90,7 @@
 #include "support/ScoreBuilder.h"
 #include "support/ScoreCrowding.h"
 #include "support/ScoreIntegrity.h"
+#include "support/Spelling.h"
 #include "support/UndoSupport.h"
 #include "support/VoiceMusic.h"
 #include "timing/TupletLinks.h"
@@ -504,8 +505,7 @@ protected:
         Doc().m_bBackupRecord = GetParam().recording ? 1 : 0;
         Doc().JumpToPage(0);
         born = step;
-        if (FromFile())
-            Report(kvtest::IntegrityProblems(Doc()));
+        Report(Spelled(FromFile() ? kvtest::IntegrityProblems(Doc()) : std::vector<std::string>()));
     }
 
     // A crowded score is made anew when it has lived its steps or the
@@ -955,7 +955,9 @@ protected:
             m->ObjectBackup(kBackupRecorded, kBackupAlone);
             CKVMeas* live = Doc().IsReqBackup() ? m->GetCurBackupObj() : m;
             const bool rests = OnlyRests(*live);
-            Refusable("a note entered by time", [&] { return !kvtest::EnterNote(live, shape) && !rests; });
+            KeepsGraceLeads("a note entered by time", [&] {
+                Refusable("a note entered by time", [&] { return !kvtest::EnterNote(live, shape) && !rests; });
+            });
         });
         return true;
     }
@@ -985,14 +987,16 @@ protected:
             rests = rests || (shown && meas < shown->GetMeasNum() && OnlyRests(*shown->GetMeas(meas)));
         }
         Run([&] {
-            Refusable(
-                "a note entered with the mouse",
-                [&] {
-                    return !Doc().InsertNewNoteMsg(p, MSG_NOTE, 1, shape.code, shape.voice, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                   0, 0, 0) &&
-                           !rests;
-                },
-                kvtest::kScoreContent | kvtest::kModifiedFlag | kvtest::kSelectionRecords);
+            KeepsGraceLeads("a note entered with the mouse", [&] {
+                Refusable(
+                    "a note entered with the mouse",
+                    [&] {
+                        return !Doc().InsertNewNoteMsg(p, MSG_NOTE, 1, shape.code, shape.voice, 0, 0, 0, 0, 0, 0, 0,
+                                                       0, 0, 0, 0) &&
+                               !rests;
+                    },
+                    kvtest::kScoreContent | kvtest::kModifiedFlag | kvtest::kSelectionRecords);
+            });
         });
         return true;
     }
@@ -1040,7 +1044,9 @@ protected:
             return VoiceOrSpelling(own, voice);
         case 7:
             return own("delete the selection", [&] {
-                Refusable("deleting the selection", [&] { return Doc().DeleteMsgOnSelRect(voice) == 0; });
+                KeepsGraceLeads("deleting the selection", [&] {
+                    Refusable("deleting the selection", [&] { return Doc().DeleteMsgOnSelRect(voice) == 0; });
+                });
             });
         case 8:
         {
@@ -1364,7 +1370,7 @@ protected:
                               "that the moved image carries",
                               Less(NotesAndRests(Doc()), leftAsItStands));
         });
-        Report(problems);
+        Report(Spelled(problems));
         Doc().FreeDragImage();
     }
 
@@ -1686,7 +1692,9 @@ protected:
             Note("delete at caret " + std::to_string(note->m_nPosX) + " voice " + std::to_string(voice));
             Run([&] {
                 Doc().ResetBackup();
-                Refusable("a delete at the caret", [&] { return Doc().DeleteMsgOnCaret(voice, 0, 0, 0) == 0; });
+                KeepsGraceLeads("a delete at the caret", [&] {
+                    Refusable("a delete at the caret", [&] { return Doc().DeleteMsgOnCaret(voice, 0, 0, 0) == 0; });
+                });
             });
             return;
         }
@@ -2603,10 +2611,13 @@ protected:
     // stream of their own: a command that changes how the music is written
     // and must keep what it sounds (beams by beats, the selected measures'
     // tuplets made again with automatic beams, beams broken, chords named,
-    // a voice changed there and back), or one that spaces a measure
-    // unevenly as a user's edits do (a note deleted from the middle of a
-    // measure, the natural spacing of a column, spacing by time), so that
-    // the copies, pastes and drops that follow carry such music.
+    // a voice changed there and back, the natural spacing of a column,
+    // spacing by time), one that spaces a measure unevenly as a user's edits
+    // do (a note deleted from the middle of a measure or at the caret, a
+    // note entered at the caret), so that the copies, pastes and drops that
+    // follow carry such music, or a grace note entered before a note; each
+    // entry and delete must leave every other grace note leading into its
+    // note.
     void MusicStep()
     {
         std::mt19937* const commands = draws;
@@ -2616,7 +2627,16 @@ protected:
             AddRecord();
         }
         const int voice = Chance(80) ? 1 : 2;
-        switch (Pick(8)) {
+        switch (Pick(11)) {
+        case 8:
+            GraceBeforeANote(static_cast<BYTE>(voice));
+            break;
+        case 9:
+            DeleteAtTheCaret();
+            break;
+        case 10:
+            EnterAtTheCaret(static_cast<BYTE>(voice));
+            break;
         case 0:
             Host("beams by beats voice " + std::to_string(voice), [&] {
                 KeepsMusic("beams by beats", true, [&] { Doc().BindByBeamBeat(voice, 2, 0); });
@@ -2750,6 +2770,87 @@ protected:
         }
     }
 
+    // A note, rest or chord of the staves, with the page and block that
+    // show it and its index there; false when none is shown.
+    bool AnyShownSymbol(CKVMsg*& symbol, Shown& shown, bool notesOnly)
+    {
+        std::vector<CKVMsg*> symbols;
+        for (int st = 0; st < Staves(); ++st) {
+            CKVStaff* staff = Master()->GetStaff(static_cast<short>(st));
+            for (const auto& [where, line] : kvtest::MusicOfStaff(*staff, false, st))
+                for (const kvtest::Sounded& s : line)
+                    if (!s.grace && (!notesOnly || !s.rest))
+                        if (CKVMsg* msg = tickmath::Resolve(*staff->GetMeas(std::get<2>(where)), s.id))
+                            symbols.push_back(msg);
+        }
+        if (symbols.empty())
+            return false;
+        symbol = Any(symbols);
+        return ShownAt(tickmath::MeasureOf(symbol), shown);
+    }
+
+    // A grace eighth entered with the mouse just left of a note or chord,
+    // which the spacing after the entry places before it.
+    void GraceBeforeANote(BYTE voice)
+    {
+        CKVMsg* note = nullptr;
+        Shown shown;
+        CRect handle;
+        if (!AnyShownSymbol(note, shown, true) ||
+            !selhit::HandleOnPage(*shown.block, shown.meas, shown.staff, *tickmath::MeasureOf(note), *note, handle))
+            return;
+        Doc().JumpToPage(shown.page);
+        const POINT p {handle.left - 3, (handle.top + handle.bottom) / 2};
+        Note("a grace note entered with the mouse at " + std::to_string(p.x) + "," + std::to_string(p.y) +
+             " voice " + std::to_string(voice));
+        Run([&] {
+            KeepsGraceLeads("a grace note entered with the mouse", [&] {
+                Doc().InsertNewNoteMsg(p, MSG_NOTE, 1, DUR_EIGHTH, voice, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1);
+            });
+        });
+    }
+
+    // A note, rest or chord deleted at the caret put on it.
+    void DeleteAtTheCaret()
+    {
+        CKVMsg* symbol = nullptr;
+        Shown shown;
+        if (!AnyShownSymbol(symbol, shown, false) || !CursorOn(tickmath::MeasureOf(symbol), "a note of"))
+            return;
+        const short voice = symbol->m_byVoice;
+        Doc().m_nCaretPos = symbol->m_nPosX;
+        Note("delete at caret " + std::to_string(symbol->m_nPosX) + " voice " + std::to_string(voice));
+        Run([&] {
+            Doc().ResetBackup();
+            KeepsGraceLeads("a delete at the caret", [&] {
+                Refusable("a delete at the caret", [&] { return Doc().DeleteMsgOnCaret(voice, 0, 0, 0) == 0; });
+            });
+        });
+    }
+
+    // A quarter or eighth entered at the caret of a measure, which the
+    // column's spacing then places.
+    void EnterAtTheCaret(BYTE voice)
+    {
+        if (Measures() == 0)
+            return;
+        const int number = 1 + Pick(Measures());
+        Doc().JumpToMeas(number);
+        if (!Doc().m_pCurMeas)
+            return;
+        Doc().m_nCaretPos = static_cast<short>(Pick(5) * 64);
+        const BYTE code = Chance(50) ? DUR_QUARTER : DUR_EIGHTH;
+        const short y = static_cast<short>(4 * (Pick(5) - 2));
+        Note("enter at the caret of measure " + std::to_string(number) + " at " + std::to_string(Doc().m_nCaretPos) +
+             " voice " + std::to_string(voice));
+        Run([&] {
+            KeepsGraceLeads("a note entered at the caret", [&] {
+                CKVMsg tmpl(Doc().m_pCurMeas, POINT {Doc().m_nCaretPos, y}, MSG_NOTE, 1, code, voice, 0, 0, 0, 0, 0);
+                Doc().InsertNoteMsgInCurrentMeas(&tmpl, 0, 1, 0, 0, 1, nullptr);
+            });
+        });
+    }
+
     // The selection's notes of a voice moved to a voice no measure uses and
     // back: every voice sounds as it did, every key kept.
     void VoiceThereAndBack(BYTE voice)
@@ -2819,7 +2920,9 @@ protected:
         Note("delete the selection voice " + std::to_string(voice));
         Run([&] {
             Doc().ResetBackup();
-            Refusable("deleting the selection", [&] { return Doc().DeleteMsgOnSelRect(voice) == 0; });
+            KeepsGraceLeads("deleting a note from the middle of a measure", [&] {
+                Refusable("deleting the selection", [&] { return Doc().DeleteMsgOnSelRect(voice) == 0; });
+            });
         });
     }
 
@@ -2837,6 +2940,37 @@ protected:
         std::vector<std::string> problems;
         for (const std::string& change : kvtest::MusicChanges(before, kvtest::MusicOf(Doc()), doublesMayGo))
             problems.push_back(what + " changed the music: " + change);
+        Report(problems);
+    }
+
+    // Runs a command that enters or deletes notes: every grace note it
+    // keeps still leads into the notes it led into, where those stay (a
+    // note entered at their place joins them into a chord, and the grace
+    // note then leads into the chord). A grace note whose note went leads
+    // into the next one.
+    void KeepsGraceLeads(const std::string& what, const std::function<void()>& command)
+    {
+        const std::map<DWORD, std::vector<DWORD>> before = kvtest::GraceLeads(Doc());
+        command();
+        const std::map<DWORD, std::vector<DWORD>> after = kvtest::GraceLeads(Doc());
+        std::set<DWORD> notes;
+        for (const auto& [where, line] : kvtest::MusicOf(Doc()))
+            for (const kvtest::Sounded& s : line) {
+                notes.insert(s.notes.begin(), s.notes.end());
+                notes.insert(s.id);
+            }
+        std::vector<std::string> problems;
+        for (const auto& [grace, led] : before) {
+            const auto now = after.find(grace);
+            if (now == after.end() || led.empty() ||
+                !std::all_of(led.begin(), led.end(), [&](DWORD id) { return notes.count(id) != 0; }))
+                continue;
+            if (!std::all_of(led.begin(), led.end(), [&](DWORD id) {
+                    return std::find(now->second.begin(), now->second.end(), id) != now->second.end();
+                }))
+                problems.push_back(what + " moved grace note #" + std::to_string(grace) +
+                                   " to lead into another note");
+        }
         Report(problems);
     }
 
@@ -3022,7 +3156,17 @@ protected:
 
     // --- Checks -----------------------------------------------------------------
 
-    void Run(const std::function<void()>& command) { Report(kvtest::CheckedStep(Doc(), command)); }
+    void Run(const std::function<void()>& command) { Report(Spelled(kvtest::CheckedStep(Doc(), command))); }
+
+    // The notes whose stored key a step left other than the key they show
+    // (their place, the clef, the key signature, the accidentals in force
+    // and what a tie carries), added to the step's faults.
+    std::vector<std::string> Spelled(std::vector<std::string> problems)
+    {
+        for (const std::string& line : kvtest::SpellingProblems(Doc()))
+            problems.push_back("a note shows another key than it sounds: " + line);
+        return problems;
+    }
 
     // Runs a command whose result tells whether it refused (true when it
     // did): a command refuses whole, so a refusal must leave the document as
@@ -3079,7 +3223,7 @@ protected:
         std::vector<std::string> problems = kvtest::IntegrityProblems(Doc());
         const std::vector<std::string> reload = kvtest::ReloadProblems(Doc());
         problems.insert(problems.end(), reload.begin(), reload.end());
-        Report(problems);
+        Report(Spelled(problems));
     }
 
     std::unique_ptr<kvtest::ScoreBuilder> score;
