@@ -1684,8 +1684,8 @@ TEST_F(ReducedTracesTest, ACommandThatWouldRunAVoicePastItsTicksIsRefusedWhole)
     CKVMsg* slur = nullptr;
     CKVMeas* live = nullptr;
     POINT point {0, 0};
-    // A read score leaves the marks of chord members to the first walk that
-    // takes notes singly, which any entry makes; one such walk first.
+    // The marks of chord members, as the first walk that takes notes singly
+    // gives them (the builder's chords, as read ones, carry them already).
     const auto markChordNotes = [this] {
         score->Meas(0, 0)->ResetGetNextMsg(kChordNotesSingly, kWalkTreeOrder, kWalkOwnStaff, kWalkKeepAll);
     };
