@@ -3,9 +3,14 @@
 
 #include "support/NoteEntry.h"
 #include "model/MeasPlace.h"
+#include "support/ScoreIntegrity.h"
 #include "support/SelectionSupport.h"
+#include "support/VoiceMusic.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -78,6 +83,130 @@ TEST_F(GroupCmdTest, BeamingByHandMakesAGroupPerMeasureOrDissolves)
     }, HostStep::OpenAndBackUp);
     for (int m : {0, 1})
         EXPECT_TRUE(Children(Doc().GetMeasure(m, 0, 0), MSG_BEAM).empty()) << m;
+}
+
+// Beaming a selection as one group, beaming it by beats and making its
+// tuplets again take every note, chord and rest of the voice into the
+// groups in the order the voice plays them, two at one place too: only an
+// exact double of a note or chord (the same notes, as long) goes, where a
+// range is beamed as a group or a tuplet again, as it always has. Undo,
+// redo and a reload give each result back.
+TEST_F(GroupCmdTest, BeamsKeepEverySymbolAtAPlaceButAnExactDouble)
+{
+    using kvtest::NoteShape;
+    // Heights on the staff, 3 to a step: E4, G4, B4 and D4.
+    constexpr short kE4 = 0;
+    constexpr short kG4 = -6;
+    constexpr short kB4 = -12;
+    constexpr short kD4 = 3;
+    const auto sharpened = [](CKVMsg* note) {
+        MidiNoteHead head = kvtest::ScoreBuilder::GetMidiHead(note);
+        ++head.byKey;
+        kvtest::ScoreBuilder::SetMidiHead(note, head);
+        note->m_byAccidental = ACCI_SHARP;
+    };
+    struct Row {
+        const char* name;
+        // The two symbols at one place, after a note and before another.
+        std::function<void(CKVMeas*, const NoteShape&)> place;
+        bool exactDouble;
+    };
+    const std::vector<Row> rows {
+        {"a chord after a note of one of its keys",
+         [&](CKVMeas* m, const NoteShape& at) {
+             score->Note(m, at);
+             score->Chord(m, at, {kE4, kG4, kB4});
+         },
+         false},
+        {"a note after a chord that holds its key",
+         [&](CKVMeas* m, const NoteShape& at) {
+             score->Chord(m, at, {kE4, kG4, kB4});
+             score->Note(m, at);
+         },
+         false},
+        {"a chord reaching below the note before it",
+         [&](CKVMeas* m, const NoteShape& at) {
+             // Played after the note, as their performed starts say, which
+             // at one place order the voice before the height does.
+             score->Note(m, at)->m_nPerformStart = 1;
+             score->Chord(m, at, {kD4, kE4, kG4})->m_nPerformStart = 2;
+         },
+         false},
+        {"a sharp after a natural on its line",
+         [&](CKVMeas* m, const NoteShape& at) {
+             score->Note(m, at);
+             sharpened(score->Note(m, at));
+         },
+         false},
+        {"a rest at the height of the note before it",
+         [&](CKVMeas* m, const NoteShape& at) {
+             score->Note(m, at);
+             score->Rest(m, at);
+         },
+         false},
+        {"a note twice",
+         [&](CKVMeas* m, const NoteShape& at) {
+             score->Note(m, at);
+             score->Note(m, at);
+         },
+         true},
+        {"a chord twice",
+         [&](CKVMeas* m, const NoteShape& at) {
+             score->Chord(m, at, {kE4, kG4});
+             score->Chord(m, at, {kE4, kG4});
+         },
+         true},
+    };
+    struct Command {
+        const char* name;
+        WORD tuplet;
+        std::function<void()> run;
+        bool dropsDoubles;
+    };
+    const std::vector<Command> commands {
+        {"beamed as a group", 0, [&] { Doc().BindByBeamGroup(1, 0); }, true},
+        {"beamed by beats", 0, [&] { Doc().BindByBeamBeat(1, 0, 0); }, false},
+        {"its tuplets made again", 0x0203, [&] { Doc().SelMeasTuplet(1); }, true},
+    };
+    const kvtest::VoiceOf voice {false, 0, 1, 1};
+    for (const BOOL recording : {1, 0}) {
+        for (const Row& row : rows) {
+            for (const Command& command : commands) {
+                SCOPED_TRACE(std::string(row.name) + ", " + command.name + (recording ? ", recording" : ""));
+                score = std::make_unique<kvtest::ScoreBuilder>(Shape());
+                kvtest::StartUndoRecording(Doc());
+                Doc().m_bBackupRecord = recording;
+                Doc().JumpToPage(0);
+                const NoteShape eighth {.y = kE4, .code = DUR_EIGHTH, .tuplet = command.tuplet};
+                score->Note(Meas(0, 1), eighth);
+                row.place(Meas(0, 1), {.x = 64, .y = kE4, .code = DUR_EIGHTH, .tuplet = command.tuplet});
+                score->Note(Meas(0, 1), {.x = 128, .y = kB4, .code = DUR_EIGHTH, .tuplet = command.tuplet});
+                score->Settle();
+                SelectMeas(0, 1);
+                const kvtest::Music before = kvtest::MusicOf(Doc());
+                const std::vector<std::string> problems = kvtest::CheckedStep(Doc(), [&] {
+                    Doc().ResetBackup();
+                    Doc().SelMeasBackup(1);
+                    command.run();
+                });
+                EXPECT_TRUE(problems.empty()) << kvtest::Joined(problems);
+                const kvtest::Music after = kvtest::MusicOf(Doc());
+                const bool goes = row.exactDouble && command.dropsDoubles;
+                const std::vector<std::string> changes = kvtest::MusicChanges(before, after, goes);
+                EXPECT_TRUE(changes.empty()) << kvtest::Joined(changes);
+                EXPECT_EQ(after.at(voice).size() + (goes ? 1 : 0), before.at(voice).size());
+                // Each group holds its members in the order they sound.
+                const std::vector<CKVMsg*> groups = Children(Doc().GetMeasure(1, 0, 0), MSG_BEAM);
+                EXPECT_FALSE(groups.empty());
+                for (CKVMsg* group : groups) {
+                    const std::vector<CKVMsg*> members = tickmath::LiveChildren(*group);
+                    EXPECT_TRUE(std::is_sorted(members.begin(), members.end(), [](const CKVMsg* a, const CKVMsg* b) {
+                        return a->m_nStartTime < b->m_nStartTime;
+                    }));
+                }
+            }
+        }
+    }
 }
 
 TEST_F(GroupCmdTest, TremolosJoinAndPartAndAChordDropsThem)
