@@ -93,69 +93,33 @@ TEST_F(GroupCmdTest, BeamingByHandMakesAGroupPerMeasureOrDissolves)
 // redo and a reload give each result back.
 TEST_F(GroupCmdTest, BeamsKeepEverySymbolAtAPlaceButAnExactDouble)
 {
-    using kvtest::NoteShape;
-    // Heights on the staff, 3 to a step: E4, G4, B4 and D4.
+    // Heights on the staff, 3 to a step.
+    constexpr short kD4 = 3;
     constexpr short kE4 = 0;
     constexpr short kG4 = -6;
     constexpr short kB4 = -12;
-    constexpr short kD4 = 3;
-    const auto sharpened = [](CKVMsg* note) {
-        MidiNoteHead head = kvtest::ScoreBuilder::GetMidiHead(note);
-        ++head.byKey;
-        kvtest::ScoreBuilder::SetMidiHead(note, head);
-        note->m_byAccidental = ACCI_SHARP;
+    // One of the two symbols at x 64: a rest (no heights), a note or a
+    // chord; a note may be sharpened, and a performed start set (at one
+    // place it orders the voice before the height does).
+    struct Symbol {
+        std::vector<short> heights;
+        bool sharp = false;
+        SHORT perform = 0;
     };
     struct Row {
         const char* name;
-        // The two symbols at one place, after a note and before another.
-        std::function<void(CKVMeas*, const NoteShape&)> place;
+        Symbol first;
+        Symbol second;
         bool exactDouble;
     };
     const std::vector<Row> rows {
-        {"a chord after a note of one of its keys",
-         [&](CKVMeas* m, const NoteShape& at) {
-             score->Note(m, at);
-             score->Chord(m, at, {kE4, kG4, kB4});
-         },
-         false},
-        {"a note after a chord that holds its key",
-         [&](CKVMeas* m, const NoteShape& at) {
-             score->Chord(m, at, {kE4, kG4, kB4});
-             score->Note(m, at);
-         },
-         false},
-        {"a chord reaching below the note before it",
-         [&](CKVMeas* m, const NoteShape& at) {
-             // Played after the note, as their performed starts say, which
-             // at one place order the voice before the height does.
-             score->Note(m, at)->m_nPerformStart = 1;
-             score->Chord(m, at, {kD4, kE4, kG4})->m_nPerformStart = 2;
-         },
-         false},
-        {"a sharp after a natural on its line",
-         [&](CKVMeas* m, const NoteShape& at) {
-             score->Note(m, at);
-             sharpened(score->Note(m, at));
-         },
-         false},
-        {"a rest at the height of the note before it",
-         [&](CKVMeas* m, const NoteShape& at) {
-             score->Note(m, at);
-             score->Rest(m, at);
-         },
-         false},
-        {"a note twice",
-         [&](CKVMeas* m, const NoteShape& at) {
-             score->Note(m, at);
-             score->Note(m, at);
-         },
-         true},
-        {"a chord twice",
-         [&](CKVMeas* m, const NoteShape& at) {
-             score->Chord(m, at, {kE4, kG4});
-             score->Chord(m, at, {kE4, kG4});
-         },
-         true},
+        {"a chord after a note of one of its keys", {{kE4}}, {{kE4, kG4, kB4}}, false},
+        {"a note after a chord that holds its key", {{kE4, kG4, kB4}}, {{kE4}}, false},
+        {"a chord reaching below the note before it", {{kE4}, false, 1}, {{kD4, kE4, kG4}, false, 2}, false},
+        {"a sharp after a natural on its line", {{kE4}}, {{kE4}, true}, false},
+        {"a rest at the height of the note before it", {{kE4}}, {}, false},
+        {"a note twice", {{kE4}}, {{kE4}}, true},
+        {"a chord twice", {{kE4, kG4}}, {{kE4, kG4}}, true},
     };
     struct Command {
         const char* name;
@@ -168,6 +132,21 @@ TEST_F(GroupCmdTest, BeamsKeepEverySymbolAtAPlaceButAnExactDouble)
         {"beamed by beats", 0, [&] { Doc().BindByBeamBeat(1, 0, 0); }, false},
         {"its tuplets made again", 0x0203, [&] { Doc().SelMeasTuplet(1); }, true},
     };
+    const auto place = [&](const Symbol& symbol, const kvtest::NoteShape& at) {
+        CKVMsg* placed = nullptr;
+        if (symbol.heights.empty()) {
+            placed = score->Rest(Meas(0, 1), at);
+        } else if (symbol.heights.size() > 1) {
+            placed = score->Chord(Meas(0, 1), at, symbol.heights);
+        } else {
+            placed = score->Note(Meas(0, 1), {.x = at.x, .y = symbol.heights[0], .code = at.code, .tuplet = at.tuplet});
+            MidiNoteHead head = kvtest::ScoreBuilder::GetMidiHead(placed);
+            head.byKey = static_cast<BYTE>(head.byKey + (symbol.sharp ? 1 : 0));
+            kvtest::ScoreBuilder::SetMidiHead(placed, head);
+            placed->m_byAccidental = symbol.sharp ? ACCI_SHARP : 0;
+        }
+        placed->m_nPerformStart = symbol.perform;
+    };
     const kvtest::VoiceOf voice {false, 0, 1, 1};
     for (const BOOL recording : {1, 0}) {
         for (const Row& row : rows) {
@@ -177,10 +156,13 @@ TEST_F(GroupCmdTest, BeamsKeepEverySymbolAtAPlaceButAnExactDouble)
                 kvtest::StartUndoRecording(Doc());
                 Doc().m_bBackupRecord = recording;
                 Doc().JumpToPage(0);
-                const NoteShape eighth {.y = kE4, .code = DUR_EIGHTH, .tuplet = command.tuplet};
-                score->Note(Meas(0, 1), eighth);
-                row.place(Meas(0, 1), {.x = 64, .y = kE4, .code = DUR_EIGHTH, .tuplet = command.tuplet});
-                score->Note(Meas(0, 1), {.x = 128, .y = kB4, .code = DUR_EIGHTH, .tuplet = command.tuplet});
+                const auto at = [&](short x) {
+                    return kvtest::NoteShape {.x = x, .y = kE4, .code = DUR_EIGHTH, .tuplet = command.tuplet};
+                };
+                place({{kE4}}, at(0));
+                place(row.first, at(64));
+                place(row.second, at(64));
+                place({{kB4}}, at(128));
                 score->Settle();
                 SelectMeas(0, 1);
                 const kvtest::Music before = kvtest::MusicOf(Doc());
@@ -200,9 +182,8 @@ TEST_F(GroupCmdTest, BeamsKeepEverySymbolAtAPlaceButAnExactDouble)
                 EXPECT_FALSE(groups.empty());
                 for (CKVMsg* group : groups) {
                     const std::vector<CKVMsg*> members = tickmath::LiveChildren(*group);
-                    EXPECT_TRUE(std::is_sorted(members.begin(), members.end(), [](const CKVMsg* a, const CKVMsg* b) {
-                        return a->m_nStartTime < b->m_nStartTime;
-                    }));
+                    EXPECT_TRUE(std::is_sorted(members.begin(), members.end(),
+                                               [](CKVMsg* a, CKVMsg* b) { return a->m_nStartTime < b->m_nStartTime; }));
                 }
             }
         }
