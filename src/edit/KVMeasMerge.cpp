@@ -189,8 +189,8 @@ void ClearPastedLonelyTieFlags(CKVMeas& meas, const std::set<DWORD>& pasted)
     }
 }
 
-// While it stands, beaming a range keeps a note at the place and height of
-// another beside the group rather than dropping it as a duplicate.
+// While it stands, beaming a range keeps a note or chord that doubles
+// another at its place in the group rather than dropping it.
 class KeepDuplicates {
 public:
     KeepDuplicates() : m_drop(GetDuplicateDrop()) { SetDuplicateDrop(0); }

@@ -164,6 +164,18 @@ void HandOverFromChord(CKVMsg& chord, const std::vector<CKVMsg*>& walk)
 
 } // namespace
 
+namespace tuplets {
+
+void HandOver(CKVMsg& msg, const std::vector<CKVMsg*>& order)
+{
+    if (msg.m_byKind == MSG_NOTE || msg.m_byKind == MSG_REST)
+        HandOverFromNote(msg, order);
+    else if (msg.m_byKind == MSG_CHORD)
+        HandOverFromChord(msg, order);
+}
+
+} // namespace tuplets
+
 void CKVDoc::TupletMsgDelProc(CKVMsg* msg)
 {
     if (!msg || !msg->m_pSystem)
@@ -174,11 +186,7 @@ void CKVDoc::TupletMsgDelProc(CKVMsg* msg)
     meas->ResetGetNextMsg(kChordNotesSingly, kWalkTimeOrder, kWalkOwnStaff, kWalkTimedOnly);
     if (HandToSecondMember(*this, *msg))
         return;
-    const std::vector<CKVMsg*> walk = WalkOf(*meas);
-    if (msg->m_byKind == MSG_NOTE || msg->m_byKind == MSG_REST)
-        HandOverFromNote(*msg, walk);
-    else if (msg->m_byKind == MSG_CHORD)
-        HandOverFromChord(*msg, walk);
+    tuplets::HandOver(*msg, WalkOf(*meas));
 }
 
 void CKVDoc::TieSlurMsgDelProc(CKVMsg* note)

@@ -12,12 +12,15 @@
 #include "model/TickMath.h"
 #include "timing/BeamGroups.h"
 #include "timing/InsertState.h"
+#include "timing/TupletLinks.h"
 #include "timing/VoiceRoom.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using beamgroups::DeleteContainer;
@@ -36,6 +39,9 @@ constexpr short kChordNoMemory = -1;
 // Below four ticks per quarter the sixteenth unit is 0 and no group has a
 // length; only a damaged system record gives such a value.
 constexpr DWORD kMinTicksPerQuarter = 4;
+
+// A group holds chords and a chord notes; nothing real nests deeper.
+constexpr int kMaxDepth = 3;
 
 bool IsQuarterOrLonger(const CKVMsg& msg)
 {
@@ -75,8 +81,6 @@ CKVMsg* Lookup(CKVObject& node, DWORD id)
 // that is no grace note, has a play time and starts in [t, end).
 int FirstNoteCode(CKVObject& node, BYTE voice, int t, int end, int depth)
 {
-    // A group holds chords and a chord notes; nothing real nests deeper.
-    constexpr int kMaxDepth = 3;
     if (depth > kMaxDepth)
         return -1;
     for (CKVMsg* msg : tickmath::LiveChildren(node)) {
@@ -91,6 +95,31 @@ int FirstNoteCode(CKVObject& node, BYTE voice, int t, int end, int depth)
         }
     }
     return -1;
+}
+
+void AppendNotesAndRests(CKVObject& node, std::vector<CKVMsg*>& out, int depth)
+{
+    if (depth > kMaxDepth)
+        return;
+    for (CKVMsg* msg : tickmath::LiveChildren(node)) {
+        if (msg->m_byKind == MSG_NOTE || msg->m_byKind == MSG_REST)
+            out.push_back(msg);
+        else if (msg->m_byKind == MSG_CHORD || msg->m_byKind == MSG_BEAM)
+            AppendNotesAndRests(*msg, out, depth + 1);
+    }
+}
+
+// The notes and rests of the measure and of the group still open (a chord's
+// notes singly) in the order they sound: the open group is in no walk yet.
+std::vector<CKVMsg*> SoundingOrder(CKVMeas& meas, CKVMsg& open)
+{
+    std::vector<CKVMsg*> order;
+    AppendNotesAndRests(meas, order, 0);
+    AppendNotesAndRests(open, order, 0);
+    std::stable_sort(order.begin(), order.end(), [](const CKVMsg* a, const CKVMsg* b) {
+        return a->m_nPosX != b->m_nPosX ? a->m_nPosX < b->m_nPosX : a->m_nPerformStart < b->m_nPerformStart;
+    });
+    return order;
 }
 
 // Closes an open group: with fewer than two members it is dissolved (a
@@ -132,11 +161,80 @@ void GiveUp(CKVMsg*& open, CKVMeas& meas)
     open = nullptr;
 }
 
-// Whether the container already holds a note at msg's place, which keeps
-// msg out of it.
-bool HasNoteAtPlace(CKVMsg& container, CKVMsg* msg)
+// The notes a note or chord writes: the height and key of each, in order.
+std::vector<std::pair<short, int>> WrittenNotes(CKVMsg& msg)
 {
-    return container.GetSortedIndex(msg) < 0;
+    std::vector<std::pair<short, int>> notes;
+    if (msg.m_byKind == MSG_NOTE)
+        notes.emplace_back(msg.m_nPosY, msg.GetMidiKey());
+    else if (msg.m_byKind == MSG_CHORD)
+        for (CKVMsg* note : tickmath::LiveChildren(msg))
+            if (note->m_byKind == MSG_NOTE)
+                notes.emplace_back(note->m_nPosY, note->GetMidiKey());
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+bool SameLength(const CKVMsg& a, const CKVMsg& b)
+{
+    std::int64_t aNum = 0;
+    std::int64_t aDen = 1;
+    std::int64_t bNum = 0;
+    std::int64_t bDen = 1;
+    tickmath::PlayFraction(a, aNum, aDen);
+    tickmath::PlayFraction(b, bNum, bDen);
+    return aNum * bDen == bNum * aDen;
+}
+
+// Whether msg only doubles a note or chord that the group already holds at
+// its place: the same notes at the same heights, as long, grace or not
+// alike. Such a double adds nothing that is heard or read; anything else at
+// that place (a chord with another note, a note a semitone off on the same
+// line, a rest) is music of its own.
+bool IsExactDouble(CKVMsg& group, CKVMsg& msg)
+{
+    if (!IsNoteOrChord(msg))
+        return false;
+    const std::vector<std::pair<short, int>> notes = WrittenNotes(msg);
+    for (CKVMsg* member : tickmath::LiveChildren(group)) {
+        if (member->m_nPosX == msg.m_nPosX && IsNoteOrChord(*member) &&
+            tickmath::IsGrace(*member) == tickmath::IsGrace(msg) && SameLength(*member, msg) &&
+            WrittenNotes(*member) == notes)
+            return true;
+    }
+    return false;
+}
+
+// Whether a member of a group comes after msg in the voice: it stands
+// right of it or, at its place, the measure's time walk puts it later (a
+// later performed start, or the same one and higher up). Marks stay last.
+bool ComesAfter(const CKVMsg& member, const CKVMsg& msg)
+{
+    if (member.m_byKind == MSG_NOTEMARK)
+        return true;
+    if (member.m_nPosX != msg.m_nPosX)
+        return member.m_nPosX > msg.m_nPosX;
+    if (member.m_nPerformStart != msg.m_nPerformStart)
+        return member.m_nPerformStart > msg.m_nPerformStart;
+    return member.m_nPosY < msg.m_nPosY;
+}
+
+// Takes msg into the group at its place in the voice. Unlike the sorted
+// insertion of a container, nothing at the place or height of a member is
+// refused: a group that left such a symbol out would lose it or part it
+// from the music around it. The index, or a negative value when memory
+// fails for the reference.
+short JoinInVoiceOrder(CKVMsg& group, CKVMsg* msg)
+{
+    short index = group.GetMsgNum();
+    for (short i = 0; i < group.GetMsgNum(); ++i) {
+        const CKVMsg* member = measplace::ChildAt(group, i);
+        if (member && ComesAfter(*member, *msg)) {
+            index = i;
+            break;
+        }
+    }
+    return group.InsertMsg(index, msg, kHolderOwns, kParentAbove);
 }
 
 // The beam group that one window of BindByBeam gathers.
@@ -191,13 +289,6 @@ public:
             AddMembersOf(msg);
             return;
         }
-        if (HasNoteAtPlace(*m_group, msg)) {
-            // It stays a symbol of its own rather than being lost.
-            Unlink(m_meas, msg);
-            msg->MakeSubBeam(kSubBeamJoin, kBreakOtherLevels);
-            beamgroups::PlaceInMeasure(m_meas, msg);
-            return;
-        }
         if (!Join(msg))
             return;
         Unlink(m_meas, msg);
@@ -228,18 +319,12 @@ public:
     }
 
 private:
-    // A beam group's members join the open group; those at the place of a
-    // note the group holds stay symbols of their own.
+    // A beam group's members join the open group.
     void AddMembersOf(CKVMsg* candidate)
     {
         std::vector<CKVMsg*> joined;
-        std::vector<CKVMsg*> kept;
         for (CKVMsg* member : tickmath::LiveChildren(*candidate)) {
-            if (HasNoteAtPlace(*m_group, member)) {
-                kept.push_back(member);
-                continue;
-            }
-            if (m_group->AddMsg(member, kHolderOwns, kParentAbove) < 0) {
+            if (JoinInVoiceOrder(*m_group, member) < 0) {
                 // The candidate still holds the members taken so far.
                 for (CKVMsg* taken : joined)
                     Unlink(*m_group, taken);
@@ -252,10 +337,6 @@ private:
         Unlink(m_meas, candidate);
         for (CKVMsg* member : joined)
             Unlink(*candidate, member);
-        for (CKVMsg* member : kept) {
-            Unlink(*candidate, member);
-            beamgroups::PlaceInMeasure(m_meas, member);
-        }
         DeleteContainer(m_meas, candidate);
     }
 
@@ -263,7 +344,7 @@ private:
     // was given up.
     bool Join(CKVMsg* msg)
     {
-        if (m_group->AddMsg(msg, kHolderOwns, kParentAbove) < 0) {
+        if (JoinInVoiceOrder(*m_group, msg) < 0) {
             GiveUpForMemory();
             return false;
         }
@@ -318,11 +399,11 @@ public:
     // members the group took before.
     void Add(CKVMsg* msg)
     {
-        if (HasNoteAtPlace(*m_group, msg)) {
-            Duplicate(msg);
+        if (m_firstPass && GetDuplicateDrop() && IsExactDouble(*m_group, *msg)) {
+            Drop(msg);
             return;
         }
-        if (m_group->AddMsg(msg, kHolderOwns, kParentAbove) < 0) {
+        if (JoinInVoiceOrder(*m_group, msg) < 0) {
             GiveUp(m_group, m_meas);
             m_outOfMemory = true;
             return;
@@ -331,7 +412,7 @@ public:
         msg->MakeSubBeam(kSubBeamJoin, kBreakOtherLevels);
     }
 
-    // Whether a duplicate went: the voice's start times counted it.
+    // Whether a double went: the voice's start times counted it.
     bool Dropped() const { return m_dropped; }
 
     // Closes the open group; atQuarter when a quarter or longer ends it in
@@ -361,17 +442,15 @@ public:
     }
 
 private:
-    // A second note or chord at the same place: in the first pass, when
-    // duplicates are dropped, it goes; otherwise it stays a symbol of its
-    // own.
-    void Duplicate(CKVMsg* msg)
+    // An exact double of a member, in the first pass while doubles are
+    // dropped: it goes.
+    void Drop(CKVMsg* msg)
     {
         m_meas.DeleteMsg(msg, kUnlinkOnly);
         msg->MakeSubBeam(kSubBeamJoin, kBreakOtherLevels);
-        if (!m_firstPass || !GetDuplicateDrop()) {
-            beamgroups::PlaceInMeasure(m_meas, msg);
-            return;
-        }
+        // A tuplet it starts or ends passes to the notes left (making the
+        // tuplets again drops a double that ends the run just made).
+        tuplets::HandOver(*msg, SoundingOrder(m_meas, *m_group));
         // The ties and slurs of its notes leave their other notes before it
         // goes, so that no partner keeps a tie flag or a reference to it.
         if (CKVDoc* doc = DocOf(m_meas)) {

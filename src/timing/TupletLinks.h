@@ -193,6 +193,14 @@ inline CKVMsg* Make(CKVMeas& meas, const Run& run, WORD style, bool& outOfMemory
     return tuplet;
 }
 
+// Defined in timing/KVDocDeleteHandOver.cpp
+// Hands the tuplet that a note, rest or chord about to go starts or ends to
+// the holders left: the first other holder in `order` owns and starts it,
+// the last one ends it; with no other holder it goes with the symbol.
+// `order` lists the voice's notes and rests (a chord's notes singly) in the
+// order they sound.
+void HandOver(CKVMsg& msg, const std::vector<CKVMsg*>& order);
+
 // The tuplet form of a symbol: the high half of its 32-bit word.
 inline WORD FormOf(const CKVMsg& msg)
 {

@@ -1,7 +1,8 @@
 // Scores put together by the test builder are scores the library itself
-// would keep: they save and load back equal, a note without its MIDI head is
-// still refused, and their ties come through a whole-document backup, an
-// edit, undo and redo with the ids they had.
+// would keep: they save and load back equal, their chords as a reader leaves
+// them, a note without its MIDI head is still refused, and their ties come
+// through a whole-document backup, an edit, undo and redo with the ids they
+// had.
 
 #include "document/KVDoc.h"
 #include "model/KVMeas.h"
@@ -9,11 +10,13 @@
 #include "support/CanonicalDump.h"
 #include "support/KvTest.h"
 #include "support/ScoreBuilder.h"
+#include "support/ScoreIntegrity.h"
 #include "support/UndoSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -75,6 +78,13 @@ TEST_F(BuilderScoreTest, NotesChordsTiesAndGroupsSaveAndLoadBackEqual)
     const std::string dump = kvtest::CanonicalDump(b.Doc());
     EXPECT_EQ(std::string::npos, dump.find('?'));
     EXPECT_EQ(kvtest::CanonicalDump(loaded), dump);
+
+    // Its chords are as a reader leaves them: the walk that a command's
+    // backup makes, taking their notes singly, finds nothing to mark, so
+    // undo can give back the bytes from before.
+    const std::vector<unsigned char> built = kvtest::SavedBytes(b.Doc());
+    b.Meas(0, 1)->ResetGetNextMsg(kChordNotesSingly, kWalkTimeOrder, kWalkOwnStaff, kWalkTimedOnly);
+    EXPECT_TRUE(kvtest::SavedBytes(b.Doc()) == built);
 }
 
 TEST_F(BuilderScoreTest, ANoteWithoutItsMidiHeadIsStillRefused)

@@ -3,9 +3,14 @@
 
 #include "support/NoteEntry.h"
 #include "model/MeasPlace.h"
+#include "support/ScoreIntegrity.h"
 #include "support/SelectionSupport.h"
+#include "support/VoiceMusic.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -78,6 +83,111 @@ TEST_F(GroupCmdTest, BeamingByHandMakesAGroupPerMeasureOrDissolves)
     }, HostStep::OpenAndBackUp);
     for (int m : {0, 1})
         EXPECT_TRUE(Children(Doc().GetMeasure(m, 0, 0), MSG_BEAM).empty()) << m;
+}
+
+// Beaming a selection as one group, beaming it by beats and making its
+// tuplets again take every note, chord and rest of the voice into the
+// groups in the order the voice plays them, two at one place too: only an
+// exact double of a note or chord (the same notes, as long) goes, where a
+// range is beamed as a group or a tuplet again, as it always has. Undo,
+// redo and a reload give each result back.
+TEST_F(GroupCmdTest, BeamsKeepEverySymbolAtAPlaceButAnExactDouble)
+{
+    // Heights on the staff, 3 to a step.
+    constexpr short kD4 = 3;
+    constexpr short kE4 = 0;
+    constexpr short kG4 = -6;
+    constexpr short kB4 = -12;
+    // One of the two symbols at x 64: a rest (no heights), a note or a
+    // chord; a note may be sharpened, and a performed start set (at one
+    // place it orders the voice before the height does).
+    struct Symbol {
+        std::vector<short> heights;
+        bool sharp = false;
+        SHORT perform = 0;
+    };
+    struct Row {
+        const char* name;
+        Symbol first;
+        Symbol second;
+        bool exactDouble;
+    };
+    const std::vector<Row> rows {
+        {"a chord after a note of one of its keys", {{kE4}}, {{kE4, kG4, kB4}}, false},
+        {"a note after a chord that holds its key", {{kE4, kG4, kB4}}, {{kE4}}, false},
+        {"a chord reaching below the note before it", {{kE4}, false, 1}, {{kD4, kE4, kG4}, false, 2}, false},
+        {"a sharp after a natural on its line", {{kE4}}, {{kE4}, true}, false},
+        {"a rest at the height of the note before it", {{kE4}}, {}, false},
+        {"a note twice", {{kE4}}, {{kE4}}, true},
+        {"a chord twice", {{kE4, kG4}}, {{kE4, kG4}}, true},
+    };
+    struct Command {
+        const char* name;
+        WORD tuplet;
+        std::function<void()> run;
+        bool dropsDoubles;
+    };
+    const std::vector<Command> commands {
+        {"beamed as a group", 0, [&] { Doc().BindByBeamGroup(1, 0); }, true},
+        {"beamed by beats", 0, [&] { Doc().BindByBeamBeat(1, 0, 0); }, false},
+        {"its tuplets made again", 0x0203, [&] { Doc().SelMeasTuplet(1); }, true},
+    };
+    const auto place = [&](const Symbol& symbol, const kvtest::NoteShape& at) {
+        CKVMsg* placed = nullptr;
+        if (symbol.heights.empty()) {
+            placed = score->Rest(Meas(0, 1), at);
+        } else if (symbol.heights.size() > 1) {
+            placed = score->Chord(Meas(0, 1), at, symbol.heights);
+        } else {
+            placed = score->Note(Meas(0, 1), {.x = at.x, .y = symbol.heights[0], .code = at.code, .tuplet = at.tuplet});
+            MidiNoteHead head = kvtest::ScoreBuilder::GetMidiHead(placed);
+            head.byKey = static_cast<BYTE>(head.byKey + (symbol.sharp ? 1 : 0));
+            kvtest::ScoreBuilder::SetMidiHead(placed, head);
+            placed->m_byAccidental = symbol.sharp ? ACCI_SHARP : 0;
+        }
+        placed->m_nPerformStart = symbol.perform;
+    };
+    const kvtest::VoiceOf voice {false, 0, 1, 1};
+    for (const BOOL recording : {1, 0}) {
+        for (const Row& row : rows) {
+            for (const Command& command : commands) {
+                SCOPED_TRACE(std::string(row.name) + ", " + command.name + (recording ? ", recording" : ""));
+                score = std::make_unique<kvtest::ScoreBuilder>(Shape());
+                kvtest::StartUndoRecording(Doc());
+                Doc().m_bBackupRecord = recording;
+                Doc().JumpToPage(0);
+                const auto at = [&](short x) {
+                    return kvtest::NoteShape {.x = x, .y = kE4, .code = DUR_EIGHTH, .tuplet = command.tuplet};
+                };
+                place({{kE4}}, at(0));
+                place(row.first, at(64));
+                place(row.second, at(64));
+                place({{kB4}}, at(128));
+                score->Settle();
+                SelectMeas(0, 1);
+                const kvtest::Music before = kvtest::MusicOf(Doc());
+                const std::vector<std::string> problems = kvtest::CheckedStep(Doc(), [&] {
+                    Doc().ResetBackup();
+                    Doc().SelMeasBackup(1);
+                    command.run();
+                });
+                EXPECT_TRUE(problems.empty()) << kvtest::Joined(problems);
+                const kvtest::Music after = kvtest::MusicOf(Doc());
+                const bool goes = row.exactDouble && command.dropsDoubles;
+                const std::vector<std::string> changes = kvtest::MusicChanges(before, after, goes);
+                EXPECT_TRUE(changes.empty()) << kvtest::Joined(changes);
+                EXPECT_EQ(after.at(voice).size() + (goes ? 1 : 0), before.at(voice).size());
+                // Each group holds its members in the order they sound.
+                const std::vector<CKVMsg*> groups = Children(Doc().GetMeasure(1, 0, 0), MSG_BEAM);
+                EXPECT_FALSE(groups.empty());
+                for (CKVMsg* group : groups) {
+                    const std::vector<CKVMsg*> members = tickmath::LiveChildren(*group);
+                    EXPECT_TRUE(std::is_sorted(members.begin(), members.end(),
+                                               [](CKVMsg* a, CKVMsg* b) { return a->m_nStartTime < b->m_nStartTime; }));
+                }
+            }
+        }
+    }
 }
 
 TEST_F(GroupCmdTest, TremolosJoinAndPartAndAChordDropsThem)

@@ -10,7 +10,17 @@ namespace {
 
 using kvtest::NoteShape;
 
-class SelCollectTest : public kvtest::SelectionTest {};
+class SelCollectTest : public kvtest::SelectionTest {
+protected:
+    // A chord as a command has just made it: its notes carry no member mark
+    // until a walk, or the collection, gives them one.
+    static CKVMsg* Unmarked(CKVMsg* chord)
+    {
+        for (short i = 0; i < chord->GetMsgNum(); ++i)
+            chord->GetMsg(i)->m_wFlag = static_cast<WORD>(chord->GetMsg(i)->m_wFlag & ~MSGFLAG_CHORD_MEMBER);
+        return chord;
+    }
+};
 
 TEST_F(SelCollectTest, NothingSelectedCollectsNothing)
 {
@@ -24,8 +34,8 @@ TEST_F(SelCollectTest, GroupAndChordIdsPrecedeTheirFirstHitMember)
 {
     CKVMeas* m = Meas(0, 1);
     CKVMsg* group = score->Beam(m, {.x = 64, .code = DUR_EIGHTH});
-    CKVMsg* c1 = score->Chord(group, {.x = 64, .code = DUR_EIGHTH}, {0, -12});
-    CKVMsg* c2 = score->Chord(group, {.x = 96, .code = DUR_EIGHTH}, {-6, -18});
+    CKVMsg* c1 = Unmarked(score->Chord(group, {.x = 64, .code = DUR_EIGHTH}, {0, -12}));
+    CKVMsg* c2 = Unmarked(score->Chord(group, {.x = 96, .code = DUR_EIGHTH}, {-6, -18}));
     CKVMsg* n1 = c1->GetMsg(1);
     CKVMsg* n2 = c2->GetMsg(0);
     SelectRect(Around(HitOf(n1)));
@@ -70,8 +80,8 @@ TEST_F(SelCollectTest, OneRectangleOverTwoChordsOfAGroup)
 {
     CKVMeas* m = Meas(0, 1);
     CKVMsg* group = score->Beam(m, {.x = 64, .code = DUR_EIGHTH});
-    CKVMsg* c1 = score->Chord(group, {.x = 64, .code = DUR_EIGHTH}, {0, -24});
-    CKVMsg* c2 = score->Chord(group, {.x = 96, .code = DUR_EIGHTH}, {0, -24});
+    CKVMsg* c1 = Unmarked(score->Chord(group, {.x = 64, .code = DUR_EIGHTH}, {0, -24}));
+    CKVMsg* c2 = Unmarked(score->Chord(group, {.x = 96, .code = DUR_EIGHTH}, {0, -24}));
     CKVMsg* n1 = c1->GetMsg(0);
     CKVMsg* n2 = c2->GetMsg(0);
     const POINT a = HitOf(n1);

@@ -25,6 +25,7 @@
 #include "support/NoteEntry.h"
 #include "support/ScoreIntegrity.h"
 #include "support/StructureSupport.h"
+#include "support/VoiceMusic.h"
 #include "timing/TieLinks.h"
 
 #include <gtest/gtest.h>
@@ -1416,20 +1417,42 @@ TEST_F(ReducedTracesTest, ANoteACommandLeavesInItsMeasureCarriesNoMemberMark)
 }
 
 // Stems set over every page group each triplet under a beam, which finds a
-// note and a chord at one place and drops the chord as a duplicate: the tie
-// into one of its notes leaves the note before it with the chord.
+// note and a chord at one place. A chord that holds a key the note does not
+// is music of its own and stays, with the tie into it; a chord of the
+// note's key alone only doubles the note and goes: the tie into its note
+// leaves the note before it with the chord.
 TEST_F(ReducedTracesTest, ADuplicateChordABeamDropsTakesTheTiesOfItsNotesAlong)
 {
-    Make(1, 3, true);
-    CKVMsg* from = score->Note(score->Meas(0, 0), {.x = 192, .y = -16});
-    score->Note(score->Meas(0, 1), {.x = 0, .y = -16, .code = DUR_EIGHTH, .tuplet = 0x0203});
-    CKVMsg* chord = score->Chord(score->Meas(0, 1), {.x = 0, .code = DUR_EIGHTH, .tuplet = 0x0203}, {-16, -24});
-    Triplet(score->Meas(0, 1), 32);
-    score->Tie(from, chord->GetMsg(0));
-    score->Settle();
-    Doc().SelectAllPages();
-    const std::vector<std::string> problems = kvtest::CheckedStep(Doc(), [this] { Doc().ChangeNoteDirection(1, 2); });
-    EXPECT_TRUE(problems.empty()) << kvtest::Joined(problems);
+    struct Row {
+        const char* name;
+        std::vector<short> chord;
+        bool goes;
+    };
+    const std::vector<Row> rows {
+        {"a chord with a key the note lacks", {-16, -24}, false},
+        {"a chord of the note's key alone", {-16}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Make(1, 3, true);
+        CKVMsg* from = score->Note(score->Meas(0, 0), {.x = 192, .y = -16});
+        score->Note(score->Meas(0, 1), {.x = 0, .y = -16, .code = DUR_EIGHTH, .tuplet = 0x0203});
+        CKVMsg* chord = score->Chord(score->Meas(0, 1), {.x = 0, .code = DUR_EIGHTH, .tuplet = 0x0203}, row.chord);
+        Triplet(score->Meas(0, 1), 32);
+        score->Tie(from, chord->GetMsg(0));
+        score->Settle();
+        Doc().SelectAllPages();
+        // The triplets' measure: the tie into it may go with the chord.
+        const kvtest::VoiceOf triplets {false, 0, 1, 1};
+        const kvtest::Music before {{triplets, kvtest::MusicOfVoice(*score->Meas(0, 1), 1)}};
+        const std::vector<std::string> problems =
+            kvtest::CheckedStep(Doc(), [this] { Doc().ChangeNoteDirection(1, 2); });
+        EXPECT_TRUE(problems.empty()) << kvtest::Joined(problems);
+        const kvtest::Music after {{triplets, kvtest::MusicOfVoice(*Doc().GetMeasure(1, 0, 0), 1)}};
+        const std::vector<std::string> changes = kvtest::MusicChanges(before, after, row.goes);
+        EXPECT_TRUE(changes.empty()) << kvtest::Joined(changes);
+        EXPECT_EQ(after.at(triplets).size() + (row.goes ? 1 : 0), before.at(triplets).size());
+    }
 }
 
 // A symbol put at a new place is timed where it lands, as a reader times
@@ -1679,8 +1702,8 @@ TEST_F(ReducedTracesTest, ACommandThatWouldRunAVoicePastItsTicksIsRefusedWhole)
     CKVMsg* slur = nullptr;
     CKVMeas* live = nullptr;
     POINT point {0, 0};
-    // A read score leaves the marks of chord members to the first walk that
-    // takes notes singly, which any entry makes; one such walk first.
+    // The marks of chord members, as the first walk that takes notes singly
+    // gives them (the builder's chords, as read ones, carry them already).
     const auto markChordNotes = [this] {
         score->Meas(0, 0)->ResetGetNextMsg(kChordNotesSingly, kWalkTreeOrder, kWalkOwnStaff, kWalkKeepAll);
     };
@@ -2077,7 +2100,7 @@ TEST_F(ReducedTracesTest, APasteWithoutBeamsCountsTheMembersOfTheGroupsItBreaks)
 // and a group of four eighths, or 100 dotted grace eighths. A drop without
 // overwrite takes nothing away: one that breaks a triplet's group beside an
 // eighth at the height of its first note keeps that eighth, which beaming
-// the triplet again meets as well.
+// the triplet again meets as well and takes into the group.
 TEST_F(ReducedTracesTest, ACommandRightAtALimitIsStillDone)
 {
     const auto wholes = [this](CKVMeas& first) { Wholes(first, 34); };
@@ -2223,7 +2246,7 @@ TEST_F(ReducedTracesTest, ACommandRightAtALimitIsStillDone)
              Doc().m_nCaretPos = 64;
              ASSERT_EQ(Doc().SelRectMouseDrop(0, 0, 0), 1);
          },
-         4, 1, 600},
+         3, 1, 600},
         {"a whole rest inserted after 33 wholes", wholes33,
          [&] {
              HostStep();

@@ -44,13 +44,17 @@ protected:
     void SetUp() override
     {
         KvTest::SetUp();
+        // Made only once the process-wide state is reset, so that the
+        // import runs as in a fresh process: a document made before the
+        // reset imports the file otherwise.
+        owned = std::make_unique<CKVDoc>();
         const auto path = SharedEncoreFile("atraing.enc");
         if (!path)
             GTEST_SKIP() << "atraing.enc is not there";
         std::vector<BYTE> bytes = LoadBytes(*path);
         CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
-        ASSERT_EQ(ImportEncore(file, enc, doc, dc.get(), doc.m_ScoreView, nullptr), 1);
-        master = doc.m_arrSystem.GetAt(0);
+        ASSERT_EQ(ImportEncore(file, enc, Doc(), dc.get(), Doc().m_ScoreView, nullptr), 1);
+        master = Doc().m_arrSystem.GetAt(0);
         // The import lets go of the symbols it converted; the file's own
         // records come from a second read.
         stored = ReadEncore(bytes, nullptr);
@@ -79,9 +83,21 @@ protected:
         return notes;
     }
 
-    short Y(const CEncSymbol& symbol) { return EncStandardY(doc.m_nStaffSpace, symbol.byY()); }
+    // The ties the score holds, each counted at the note it starts at.
+    int TieCount()
+    {
+        int count = 0;
+        for (int s = 0; s < master->GetStaffNum(); ++s)
+            for (int m = 0; m < master->GetMeasNum(); ++m)
+                for (CKVMsg* note : Notes(s, m))
+                    count += StartedTie(*note) != nullptr;
+        return count;
+    }
 
-    CKVDoc doc;
+    short Y(const CEncSymbol& symbol) { return EncStandardY(Doc().m_nStaffSpace, symbol.byY()); }
+
+    std::unique_ptr<CKVDoc> owned;
+    CKVDoc& Doc() { return *owned; }
     CEncDoc enc;
     EncRead stored;
     std::unique_ptr<TestDC> dc = MakeRecordingDC(800, 600, 72);
@@ -223,7 +239,7 @@ TEST_F(EncoreAtraingMarkedTies, EveryTieMarkedAcrossABarLineIsBoundUnlessTheRule
             continue;
         }
         EXPECT_EQ(free, 1) << tie.where << ": refused, and the file's curve is not kept";
-        if (doc.IsEnableBindByTie(tie.first, tie.second, 1)) {
+        if (Doc().IsEnableBindByTie(tie.first, tie.second, 1)) {
             ADD_FAILURE() << tie.where << ": the tie rule allows it, yet the import left it unbound";
             continue;
         }
@@ -234,6 +250,9 @@ TEST_F(EncoreAtraingMarkedTies, EveryTieMarkedAcrossABarLineIsBoundUnlessTheRule
         refused[tie.where] = reason;
     }
     EXPECT_EQ(refused, kRefusedTies);
+    // Every tie of the score, those inside a measure too: as many as an
+    // import in a fresh process binds.
+    EXPECT_EQ(TieCount(), 1792);
     std::printf("atraing.enc: %d of %zu ties marked across a bar line bound, %zu refused by the tie rule, %d free "
                 "curves made for them\n",
                 bound, ties.size(), refused.size(), curves);
@@ -294,7 +313,7 @@ TEST_F(EncoreAtraingMarkedTies, NotesSoundTheKeysTheFileStores)
                 std::sort(notes.begin(), notes.end(),
                           [](const CKVMsg* a, const CKVMsg* b) { return a->m_nPosX < b->m_nPosX; });
             for (const auto& [step, columns] : file) {
-                std::vector<CKVMsg*>& own = imported[EncStandardY(doc.m_nStaffSpace, step)];
+                std::vector<CKVMsg*>& own = imported[EncStandardY(Doc().m_nStaffSpace, step)];
                 if (own.size() != columns.size()) {
                     ADD_FAILURE() << "staff " << s << ", measure " << m << ", step " << step << ": "
                                   << columns.size() << " columns in the file, " << own.size() << " notes imported";

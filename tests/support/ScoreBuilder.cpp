@@ -25,6 +25,11 @@ void Fill(CKVMsg& msg, BYTE kind, const NoteShape& shape)
     msg.m_wFlag = shape.flags;
 }
 
+bool IsChord(const CKVObject& node)
+{
+    return node.m_byObjKind == OBJ_MSG && static_cast<const CKVMsg&>(node).m_byKind == MSG_CHORD;
+}
+
 void PutLong(unsigned char* p, DWORD value)
 {
     for (int i = 0; i < 4; ++i)
@@ -115,6 +120,10 @@ CKVMsg* ScoreBuilder::Note(CKVObject* parent, const NoteShape& shape)
 {
     CKVMsg* note = new CKVMsg;
     Fill(*note, MSG_NOTE, shape);
+    // A chord's notes carry the member mark, as a read score's chords do:
+    // the walks before a save leave it on them, and the reader keeps it.
+    if (IsChord(*parent))
+        note->m_wFlag = static_cast<WORD>(note->m_wFlag | MSGFLAG_CHORD_MEMBER);
     note->m_lHeight = -28;
     if (!Place(parent, note))
         return nullptr;

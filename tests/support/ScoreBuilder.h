@@ -22,8 +22,9 @@
 // at 0. Notes get the 12-byte MIDI head every stored note carries, its key
 // read from the position, clef and key signature without the note's own
 // accidental (SetMidiHead gives a test the key it needs). Flags are
-// exactly the ones given (chord and group membership flags are not set; the
-// measure's walk keeps those); Settle finishes the score as a reader would.
+// exactly the ones given, but that a note of a chord carries the chord-member
+// mark as every read chord's notes do (the group-member mark is not set; the
+// measure's walk keeps that); Settle finishes the score as a reader would.
 
 #include "Platform.h"
 #include "document/KVDoc.h"

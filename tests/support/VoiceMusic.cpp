@@ -81,17 +81,21 @@ void AddStaff(Music& music, CKVStaff& staff, bool ossia, int index)
     }
 }
 
-// Whether `after` is `before` with at most exact doubles left out.
+// Whether `after` is `before` with at most exact doubles left out. A double
+// sounds like the symbol it doubles, and may sound like the one after it
+// too, so which of equal symbols went is open: every way is tried.
 bool DoublesLeftOut(const VoiceLine& before, const VoiceLine& after)
 {
-    size_t j = 0;
-    for (size_t i = 0; i < before.size(); ++i) {
-        if (j < after.size() && before[i] == after[j])
-            ++j;
-        else if (!IsExactDouble(before, i))
-            return false;
+    // fits[i][j]: before from i on gives after from j on.
+    std::vector<std::vector<char>> fits(before.size() + 1, std::vector<char>(after.size() + 1, 0));
+    fits[before.size()][after.size()] = 1;
+    for (size_t i = before.size(); i-- > 0;) {
+        const bool mayGo = IsExactDouble(before, i);
+        for (size_t j = 0; j <= after.size(); ++j)
+            fits[i][j] = (mayGo && fits[i + 1][j]) ||
+                         (j < after.size() && before[i] == after[j] && fits[i + 1][j + 1]);
     }
-    return j == after.size();
+    return fits[0][0] != 0;
 }
 
 } // namespace

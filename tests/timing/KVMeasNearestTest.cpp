@@ -200,8 +200,8 @@ TEST_F(MeasEditTest, FlagsGoOnTheNotesOfTheVoiceAtX)
 
     m->SetFlag2Note(64, 1, MSGFLAG_TREMOLO_START);
     EXPECT_EQ(direct->m_wFlag, MSGFLAG_TREMOLO_START);
-    EXPECT_EQ(chord->GetMsg(0)->m_wFlag, MSGFLAG_TREMOLO_START);
-    EXPECT_EQ(chord->GetMsg(1)->m_wFlag, MSGFLAG_TREMOLO_START);
+    EXPECT_EQ(chord->GetMsg(0)->m_wFlag, MSGFLAG_TREMOLO_START | MSGFLAG_CHORD_MEMBER);
+    EXPECT_EQ(chord->GetMsg(1)->m_wFlag, MSGFLAG_TREMOLO_START | MSGFLAG_CHORD_MEMBER);
     EXPECT_EQ(chord->m_wFlag, 0);
     EXPECT_EQ(group->m_wFlag, 0);
     EXPECT_EQ(beside->m_wFlag, 0);
