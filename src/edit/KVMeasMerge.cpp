@@ -164,6 +164,7 @@ void RetimeVoice(CKVMeas& meas, int voice, int overwrite, int autoBeam, bool dru
         meas.UpdatePos(v, 3, 1, 0);
 }
 
+
 // The ids of the notes under a pasted copy.
 void NoteIdsOf(CKVMsg& copy, std::set<DWORD>& ids)
 {
@@ -250,16 +251,22 @@ struct VoiceAtCaret {
     {
         std::vector<CKVMsg*> entries;
         short lastStill = SHRT_MIN;
+        bool notesMove = false;
         for (CKVMsg* msg : tickmath::LiveChildren(meas)) {
             if (msg->m_byVoice != voice || !tickmath::IsVoiceEntry(*msg))
                 continue;
             entries.push_back(msg);
-            if (msg->m_nPosX < fromX)
-                for (CKVMsg* symbol : NormalSymbols(*msg))
+            for (CKVMsg* symbol : NormalSymbols(*msg)) {
+                if (msg->m_nPosX < fromX)
                     lastStill = std::max(lastStill, symbol->m_nPosX);
+                else
+                    notesMove = true;
+            }
         }
+        // Grace notes after the last note that stays lead into the first
+        // that moves; with none moving they end what stays.
         for (CKVMsg* msg : entries) {
-            const bool leadsOn = tickmath::IsGraceSymbol(*msg) && msg->m_nPosX > lastStill;
+            const bool leadsOn = notesMove && tickmath::IsGraceSymbol(*msg) && msg->m_nPosX > lastStill;
             (msg->m_nPosX >= fromX || leadsOn ? moves : stays).push_back(msg);
         }
     }

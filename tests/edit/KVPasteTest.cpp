@@ -618,6 +618,17 @@ TEST_F(PasteOrderTest, AnOverwritingDropTakesOnlyWhatItsMusicCovers)
              gabc(2);
          },
          0, 0, 2, 192, {"G4 A4 B4 C5"}},
+        {"grace notes after the last old note stay before a quarter amid grace notes",
+         [&] {
+             for (int m : {0, 2}) {
+                 score->Grace(Meas(0, m), {.x = 4, .y = kG4, .code = DUR_EIGHTH});
+                 score->Grace(Meas(0, m), {.x = 10, .y = kD4, .code = DUR_EIGHTH});
+                 Quarter(Meas(0, m), 16, kF4);
+                 score->Grace(Meas(0, m), {.x = 64, .y = kG4, .code = DUR_EIGHTH});
+                 score->Grace(Meas(0, m), {.x = 96, .y = kD4, .code = DUR_EIGHTH});
+             }
+         },
+         0, 0, 2, 128, {"grace:G4 grace:D4 F4 grace:G4 grace:D4 grace:G4 grace:D4 F4 grace:G4 grace:D4"}},
         {"half a measure over a full one at x 0",
          [&] {
              Quarter(Meas(0, 0), 0, kD5);
