@@ -165,6 +165,21 @@ void RetimeVoice(CKVMeas& meas, int voice, int overwrite, int autoBeam, bool dru
 }
 
 
+// The notes, rests, chords and beam groups of a measure left to right, and
+// at one place in the order they start: each is then fitted after the
+// music that comes before it, however a file listed them.
+std::vector<CKVMsg*> InPlayingOrder(CKVMeas& meas)
+{
+    std::vector<CKVMsg*> entries;
+    for (CKVMsg* msg : tickmath::LiveChildren(meas))
+        if (IsRhythmic(*msg) && !IsGrace(*msg))
+            entries.push_back(msg);
+    std::stable_sort(entries.begin(), entries.end(), [](const CKVMsg* a, const CKVMsg* b) {
+        return a->m_nPosX != b->m_nPosX ? a->m_nPosX < b->m_nPosX : a->m_nStartTime < b->m_nStartTime;
+    });
+    return entries;
+}
+
 // The ids of the notes under a pasted copy.
 void NoteIdsOf(CKVMsg& copy, std::set<DWORD>& ids)
 {
@@ -560,8 +575,8 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
     std::set<DWORD> placed;
     std::vector<CKVMeas*> respell;
     bool voices[kVoices] = {};
-    for (CKVMsg* msg : tickmath::LiveChildren(*source)) {
-        if (!IsRhythmic(*msg) || IsGrace(*msg) || (voice != 0 && msg->m_byVoice != voice))
+    for (CKVMsg* msg : InPlayingOrder(*source)) {
+        if (voice != 0 && msg->m_byVoice != voice)
             continue;
         KeyShift keys;
         keys.Apply(*msg, shift);
