@@ -210,6 +210,10 @@ void CKVDoc::MakeChord(int voice)
         for (CKVMsg* note : tremolos)
             note->RemoveTremolo();
         meas.MakeChord(v, first, last);
+        // The notes joined the chord at its place: an accidental one of
+        // them wrote may now come before, or no longer after, a note of
+        // another voice that read it.
+        meas.UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
     });
     m_bModified = 1;
 }

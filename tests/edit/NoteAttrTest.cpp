@@ -630,6 +630,67 @@ TEST_F(NoteAttrTest, ATieOverTheBarLineStaysOneHeldNoteThroughEveryRespelling)
     }
 }
 
+// A note that shows no accidental of its own reads the one written before
+// it in its measure, by any voice. A command that moves or takes away the
+// note that wrote it, or moves the reader past another, leaves every note
+// showing the key it sounds: the measure writes the accidentals again.
+// Treble clef, no key signature; each row lays out measure 0 and names what
+// its command does. Recorded or not.
+TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
+{
+    constexpr BYTE kF4 = 65;
+    constexpr BYTE kA4 = 69;
+    const short f4 = static_cast<short>(-Step());
+    const short a4 = static_cast<short>(-3 * Step());
+    const auto note = [&](short x, short y, BYTE voice, BYTE accidental, BYTE key) {
+        CKVMsg* made = score->Note(Meas(0, 0), {.x = x, .y = y, .voice = voice, .accidental = accidental});
+        made->MakeMsgCtrlPoint();
+        made->SetMidiKey(key);
+        return made;
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> layout;
+        std::function<void()> command;
+        HostStep host = HostStep::None;
+    };
+    const std::vector<Row> rows {
+        {"a chord of voice 2 takes its F natural to its A, before the F sharp of voice 1 that an F of voice 1 "
+         "follows",
+         [&] {
+             note(0, a4, 2, 0, kA4);
+             note(64, f4, 1, ACCI_SHARP, kF4 + 1);
+             note(128, f4, 2, ACCI_NATURAL, kF4);
+             note(192, f4, 1, 0, kF4);
+         },
+         [&] {
+             SelectMeas(0, 0);
+             Doc().MakeChord(2);
+         },
+         HostStep::OpenAndBackUp},
+    };
+    for (const Row& row : rows) {
+        for (const BOOL recording : {1, 0}) {
+            SCOPED_TRACE(std::string(row.name) + (recording ? ", recording" : ", not recording"));
+            score = std::make_unique<kvtest::ScoreBuilder>(Shape());
+            Doc().m_bBackupRecord = recording;
+            Doc().JumpToPage(0);
+            row.layout();
+            Settle();
+            ASSERT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
+
+            if (recording) {
+                ExpectRoundTrip(Doc(), row.command, row.host);
+            } else {
+                if (row.host == HostStep::OpenAndBackUp)
+                    Doc().SelMeasBackup(1);
+                row.command();
+            }
+            EXPECT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
+        }
+    }
+}
+
 TEST_F(NoteAttrTest, OctaveLineReachAndChordSymbolHeight)
 {
     CKVBlock* block = Block(0);
