@@ -668,6 +668,27 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              Doc().MakeChord(2);
          },
          HostStep::OpenAndBackUp},
+        {"an F sharp of measure 2 dropped with overwrite into the empty voice 2 after the F sharp of voice 1 "
+         "stands at the start, before it",
+         [&] {
+             for (short x : {0, 128, 192})
+                 note(x, a4, 1, 0, kA4);
+             note(64, f4, 1, ACCI_SHARP, kF4 + 1);
+             score->Note(Meas(0, 2), {.x = 0, .y = f4, .accidental = ACCI_SHARP})->SetMidiKey(kF4 + 1);
+         },
+         [&] {
+             SelectMeas(0, 2);
+             ASSERT_EQ(Doc().SelRectMouseDrag(0, 0), 1);
+             Doc().m_pCurBlock = Block(0);
+             Doc().m_nCurBlock = 0;
+             Doc().m_nCurMeas = 0;
+             Doc().m_nCurStaff = 0;
+             Doc().m_nCaretPos = 192;
+             ASSERT_EQ(Doc().SelRectMouseDrop(2, 1, 0), 1);
+             CKVMsg* dropped = LiveNote(0, 0, f4);
+             ASSERT_NE(dropped, nullptr);
+             EXPECT_EQ(dropped->m_byVoice, 2);
+         }},
     };
     for (const Row& row : rows) {
         for (const BOOL recording : {1, 0}) {
