@@ -648,10 +648,10 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
             MakeTupletMsg(static_cast<BYTE>(v), PasteStemDirection(v), 1);
         }
     }
-    // Placed by time, a voice's notes may now stand on the other side of an
-    // accidental another voice wrote, and read it or no longer read it.
-    if (overwrite)
-        spell();
+    // Timed again, the notes took accidentals from their keys as if a tied
+    // note showed the accidental its tie hides; placed by time, they may
+    // stand on the other side of an accidental another voice wrote.
+    spell();
     ClearPastedLonelyTieFlags(*this, pasted);
 
     if (targetStaff)

@@ -6,6 +6,7 @@
 #include "edit/PasteState.h"
 #include "model/DrumTable.h"
 #include "model/KVBlock.h"
+#include "support/ClipboardSupport.h"
 #include "support/DrumKit.h"
 #include "support/ScoreIntegrity.h"
 #include "support/SelectionSupport.h"
@@ -642,11 +643,25 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
     constexpr BYTE kA4 = 69;
     const short f4 = static_cast<short>(-Step());
     const short a4 = static_cast<short>(-3 * Step());
-    const auto note = [&](short x, short y, BYTE voice, BYTE accidental, BYTE key) {
-        CKVMsg* made = score->Note(Meas(0, 0), {.x = x, .y = y, .voice = voice, .accidental = accidental});
+    constexpr BYTE kCSharp4 = 61;
+    const short c4 = static_cast<short>(2 * Step());
+    const auto noteIn = [&](int meas, short x, short y, BYTE voice, BYTE accidental, BYTE key) {
+        CKVMsg* made = score->Note(Meas(0, meas), {.x = x, .y = y, .voice = voice, .accidental = accidental});
         made->MakeMsgCtrlPoint();
         made->SetMidiKey(key);
         return made;
+    };
+    const auto note = [&](short x, short y, BYTE voice, BYTE accidental, BYTE key) {
+        return noteIn(0, x, y, voice, accidental, key);
+    };
+    // The cursor in a measure of staff 0 on page 0, 3 measures a block.
+    const auto cursorAt = [&](int meas, short caret) {
+        Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
+        Doc().m_nCurBlock = static_cast<short>(meas / 3);
+        Doc().m_pCurBlock = Block(meas / 3);
+        Doc().m_nCurMeas = static_cast<short>(meas % 3);
+        Doc().m_nCurStaff = 0;
+        Doc().m_nCaretPos = caret;
     };
     struct Row {
         const char* name;
@@ -679,15 +694,32 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
          [&] {
              SelectMeas(0, 2);
              ASSERT_EQ(Doc().SelRectMouseDrag(0, 0), 1);
-             Doc().m_pCurBlock = Block(0);
-             Doc().m_nCurBlock = 0;
-             Doc().m_nCurMeas = 0;
-             Doc().m_nCurStaff = 0;
-             Doc().m_nCaretPos = 192;
+             cursorAt(0, 192);
              ASSERT_EQ(Doc().SelRectMouseDrop(2, 1, 0), 1);
              CKVMsg* dropped = LiveNote(0, 0, f4);
              ASSERT_NE(dropped, nullptr);
              EXPECT_EQ(dropped->m_byVoice, 2);
+         }},
+        {"measures 0 and 1 pasted into 3 and 4: a C sharp tied over the bar line from a C sharp that writes "
+         "its sharp hides its own, and the C sharp after it writes one",
+         [&] {
+             CKVMsg* first = noteIn(0, 192, c4, 1, ACCI_SHARP, kCSharp4);
+             CKVMsg* held = noteIn(1, 0, c4, 1, 0, kCSharp4);
+             noteIn(1, 128, c4, 1, ACCI_SHARP, kCSharp4);
+             for (int m : {0, 1})
+                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             SelectBlockStaff(0, 0);
+             kvtest::ImageBuffer image;
+             image.size = Doc().CopyDataToMem(image.data, 0, 0);
+             ASSERT_GT(image.size, 8u);
+             cursorAt(3, 0);
+             ASSERT_EQ(Doc().PastMemoryTo(image.data, image.size, 0, 0, 0), 1);
+             CKVMsg* held = Live(0, 4, 0);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
          }},
     };
     for (const Row& row : rows) {
