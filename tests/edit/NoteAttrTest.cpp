@@ -700,6 +700,19 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_NE(dropped, nullptr);
              EXPECT_EQ(dropped->m_byVoice, 2);
          }},
+        {"a C sharp of voice 2 nudged left to the place of a C of voice 1 that starts later comes before it",
+         [&] {
+             note(0, a4, 1, 0, kA4);
+             note(64, c4, 1, 0, kCSharp4 - 1);
+             note(65, c4, 2, ACCI_SHARP, kCSharp4);
+             for (BYTE voice : {1, 2})
+                 Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+         },
+         [&] {
+             SelectMeas(0, 0);
+             ASSERT_EQ(Doc().DetailMsgMove(2, 1), 1);
+             ASSERT_NE(LiveNote(0, 64, c4), nullptr);
+         }},
         {"measures 0 and 1 pasted into 3 and 4: a C sharp tied over the bar line from a C sharp that writes "
          "its sharp hides its own, and the C sharp after it writes one",
          [&] {
