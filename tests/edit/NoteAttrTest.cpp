@@ -713,6 +713,27 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_EQ(Doc().DetailMsgMove(2, 1), 1);
              ASSERT_NE(LiveNote(0, 64, c4), nullptr);
          }},
+        {"the notes of voice 2 made grace notes start before the C sharp of voice 1 at the place of their C "
+         "natural, which a C of voice 1 after them read",
+         [&] {
+             score->Note(Meas(0, 0), {.x = 0, .y = a4, .code = DUR_HALF})->SetMidiKey(kA4);
+             note(64, c4, 1, ACCI_SHARP, kCSharp4);
+             note(128, c4, 1, 0, kCSharp4 - 1);
+             score->Note(Meas(0, 0), {.x = 0, .y = a4, .code = DUR_HALF, .dots = 1, .voice = 2})->SetMidiKey(kA4);
+             note(64, c4, 2, ACCI_NATURAL, kCSharp4 - 1);
+             for (BYTE voice : {1, 2})
+                 Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+         },
+         [&] {
+             SelectMeas(0, 0);
+             Doc().ChangeToGrace(2);
+             int graces = 0;
+             tickmath::ForEachChild(*Doc().GetMeasure(0, 0, 0), [&](CKVMsg* msg, short) {
+                 graces += msg->m_byVoice == 2 && tickmath::IsGrace(*msg) ? 1 : 0;
+                 return false;
+             });
+             EXPECT_EQ(graces, 2);
+         }},
         {"measures 0 and 1 pasted into 3 and 4: a C sharp tied over the bar line from a C sharp that writes "
          "its sharp hides its own, and the C sharp after it writes one",
          [&] {
