@@ -644,6 +644,8 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
     const short f4 = static_cast<short>(-Step());
     const short a4 = static_cast<short>(-3 * Step());
     constexpr BYTE kCSharp4 = 61;
+    constexpr BYTE kBFlat4 = 70;
+    const short b4 = static_cast<short>(-4 * Step());
     const short c4 = static_cast<short>(2 * Step());
     const auto noteIn = [&](int meas, short x, short y, BYTE voice, BYTE accidental, BYTE key) {
         CKVMsg* made = score->Note(Meas(0, meas), {.x = x, .y = y, .voice = voice, .accidental = accidental});
@@ -733,6 +735,22 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
                  return false;
              });
              EXPECT_EQ(graces, 2);
+         }},
+        {"a B natural pasted between a B flat and the B flat it is tied to, which the tie still carries",
+         [&] {
+             CKVMsg* first = note(64, b4, 1, ACCI_FLAT, kBFlat4);
+             CKVMsg* held = note(128, b4, 1, 0, kBFlat4);
+             Meas(0, 0)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+             score->Note(Meas(0, 2), {.x = 0, .y = b4, .accidental = ACCI_NATURAL})->SetMidiKey(kBFlat4 + 1);
+         },
+         [&] {
+             SelectMeas(0, 2);
+             kvtest::ImageBuffer image;
+             image.size = Doc().CopyDataToMem(image.data, 0, 0);
+             ASSERT_GT(image.size, 8u);
+             cursorAt(0, 96);
+             ASSERT_EQ(Doc().PastMemoryTo(image.data, image.size, 0, 0, 0), 1);
          }},
         {"measures 0 and 1 pasted into 3 and 4: a C sharp tied over the bar line from a C sharp that writes "
          "its sharp hides its own, and the C sharp after it writes one",
