@@ -665,6 +665,17 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
         Doc().m_nCurStaff = 0;
         Doc().m_nCaretPos = caret;
     };
+    // A C sharp of voice 1 and a C natural of voice 2 at one place, the
+    // natural starting later, after a dotted half; a C of voice 1 after them.
+    const auto voice2StartsLater = [&] {
+        score->Note(Meas(0, 0), {.x = 0, .y = a4, .code = DUR_HALF})->SetMidiKey(kA4);
+        note(64, c4, 1, ACCI_SHARP, kCSharp4);
+        note(128, c4, 1, 0, kCSharp4 - 1);
+        score->Note(Meas(0, 0), {.x = 0, .y = a4, .code = DUR_HALF, .dots = 1, .voice = 2})->SetMidiKey(kA4);
+        note(64, c4, 2, ACCI_NATURAL, kCSharp4 - 1);
+        for (BYTE voice : {1, 2})
+            Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+    };
     struct Row {
         const char* name;
         std::function<void()> layout;
@@ -717,15 +728,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
          }},
         {"the notes of voice 2 made grace notes start before the C sharp of voice 1 at the place of their C "
          "natural, which a C of voice 1 after them read",
-         [&] {
-             score->Note(Meas(0, 0), {.x = 0, .y = a4, .code = DUR_HALF})->SetMidiKey(kA4);
-             note(64, c4, 1, ACCI_SHARP, kCSharp4);
-             note(128, c4, 1, 0, kCSharp4 - 1);
-             score->Note(Meas(0, 0), {.x = 0, .y = a4, .code = DUR_HALF, .dots = 1, .voice = 2})->SetMidiKey(kA4);
-             note(64, c4, 2, ACCI_NATURAL, kCSharp4 - 1);
-             for (BYTE voice : {1, 2})
-                 Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
-         },
+         voice2StartsLater,
          [&] {
              SelectMeas(0, 0);
              Doc().ChangeToGrace(2);
@@ -735,6 +738,13 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
                  return false;
              });
              EXPECT_EQ(graces, 2);
+         }},
+        {"the notes of voice 2 made quarters start their C natural before the C sharp of voice 1 at its place, "
+         "which a C of voice 1 after them read",
+         voice2StartsLater,
+         [&] {
+             SelectMeas(0, 0);
+             ASSERT_EQ(Doc().ChangeDurationSelNote(2, DUR_QUARTER, 1, 0, 100, 0), 1);
          }},
         {"a B natural pasted between a B flat and the B flat it is tied to, which the tie still carries",
          [&] {
