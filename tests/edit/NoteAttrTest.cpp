@@ -746,6 +746,16 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              SelectMeas(0, 0);
              ASSERT_EQ(Doc().ChangeDurationSelNote(2, DUR_QUARTER, 1, 0, 100, 0), 1);
          }},
+        {"voice 1 of staff 0 deleted, whose C sharp a C sharp of voice 2 after it read",
+         [&] {
+             note(0, c4, 1, ACCI_SHARP, kCSharp4);
+             note(64, c4, 2, 0, kCSharp4);
+         },
+         [&] {
+             SelectStaff(0);
+             ASSERT_EQ(Doc().DeleteMsgOnSelRect(1), 1);
+             ASSERT_EQ(LiveNote(0, 0, c4), nullptr);
+         }},
         {"a B natural pasted between a B flat and the B flat it is tied to, which the tie still carries",
          [&] {
              CKVMsg* first = note(64, b4, 1, ACCI_FLAT, kBFlat4);
