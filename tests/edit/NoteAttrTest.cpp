@@ -632,21 +632,22 @@ TEST_F(NoteAttrTest, ATieOverTheBarLineStaysOneHeldNoteThroughEveryRespelling)
 }
 
 // A note that shows no accidental of its own reads the one written before
-// it in its measure, by any voice. A command that moves or takes away the
-// note that wrote it, or moves the reader past another, leaves every note
-// showing the key it sounds: the measure writes the accidentals again.
-// Treble clef, no key signature; each row lays out measure 0 and names what
+// it in its measure, by any voice, and a note a tie carries a key into
+// reads the note it continues. A command that moves or takes away the note
+// that wrote an accidental, or moves a reader past another, leaves every
+// note showing the key it sounds: the measure writes the accidentals again.
+// Treble clef, no key signature; each row lays out staff 0 and names what
 // its command does. Recorded or not.
 TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
 {
+    constexpr BYTE kCSharp4 = 61;
     constexpr BYTE kF4 = 65;
     constexpr BYTE kA4 = 69;
+    constexpr BYTE kBFlat4 = 70;
+    const short c4 = static_cast<short>(2 * Step());
     const short f4 = static_cast<short>(-Step());
     const short a4 = static_cast<short>(-3 * Step());
-    constexpr BYTE kCSharp4 = 61;
-    constexpr BYTE kBFlat4 = 70;
     const short b4 = static_cast<short>(-4 * Step());
-    const short c4 = static_cast<short>(2 * Step());
     const auto noteIn = [&](int meas, short x, short y, BYTE voice, BYTE accidental, BYTE key) {
         CKVMsg* made = score->Note(Meas(0, meas), {.x = x, .y = y, .voice = voice, .accidental = accidental});
         made->MakeMsgCtrlPoint();
@@ -664,6 +665,14 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
         Doc().m_nCurMeas = static_cast<short>(meas % 3);
         Doc().m_nCurStaff = 0;
         Doc().m_nCaretPos = caret;
+    };
+    // The selection copied and pasted there.
+    const auto pasteAt = [&](int meas, short caret) {
+        kvtest::ImageBuffer image;
+        image.size = Doc().CopyDataToMem(image.data, 0, 0);
+        ASSERT_GT(image.size, 8u);
+        cursorAt(meas, caret);
+        ASSERT_EQ(Doc().PastMemoryTo(image.data, image.size, 0, 0, 0), 1);
     };
     // A C sharp of voice 1 and a C natural of voice 2 at one place, the
     // natural starting later, after a dotted half; a C of voice 1 after them.
@@ -766,11 +775,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
          },
          [&] {
              SelectMeas(0, 2);
-             kvtest::ImageBuffer image;
-             image.size = Doc().CopyDataToMem(image.data, 0, 0);
-             ASSERT_GT(image.size, 8u);
-             cursorAt(0, 96);
-             ASSERT_EQ(Doc().PastMemoryTo(image.data, image.size, 0, 0, 0), 1);
+             pasteAt(0, 96);
          }},
         {"measures 0 and 1 pasted into 3 and 4: a C sharp tied over the bar line from a C sharp that writes "
          "its sharp hides its own, and the C sharp after it writes one",
@@ -784,11 +789,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
          },
          [&] {
              SelectBlockStaff(0, 0);
-             kvtest::ImageBuffer image;
-             image.size = Doc().CopyDataToMem(image.data, 0, 0);
-             ASSERT_GT(image.size, 8u);
-             cursorAt(3, 0);
-             ASSERT_EQ(Doc().PastMemoryTo(image.data, image.size, 0, 0, 0), 1);
+             pasteAt(3, 0);
              CKVMsg* held = Live(0, 4, 0);
              ASSERT_NE(held, nullptr);
              EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
