@@ -847,6 +847,12 @@ int CKVDoc::DeleteSelection(int voice, const kvclip::Carried* carried)
         [&](CKVStaff& staff) {
             ReleaseVoiceLinks(*this, staff, static_cast<short>(voice));
             staff.DelMsg(static_cast<short>(voice));
+            // The notes of the voices that stay no longer read the
+            // accidentals the deleted notes wrote.
+            for (LONG m = 0; m < staff.GetMeasNum(); ++m) {
+                if (CKVMeas* meas = staff.GetMeas(m); meas && tielink::MayChangeNow(*meas))
+                    meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+            }
             m_bModified = 1;
         },
         [&](const selhit::MeasPlace& place, const CRect& test, bool selected) {

@@ -210,6 +210,10 @@ void CKVDoc::MakeChord(int voice)
         for (CKVMsg* note : tremolos)
             note->RemoveTremolo();
         meas.MakeChord(v, first, last);
+        // The notes joined the chord at its place: an accidental one of
+        // them wrote may now come before, or no longer after, a note of
+        // another voice that read it.
+        meas.UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
     });
     m_bModified = 1;
 }
@@ -308,8 +312,12 @@ void CKVDoc::ChangeToGrace(int voice)
     // A grace note starts where it stands, so the measures are timed once
     // their groups' members have their new places (a save and a load work
     // the starts out from those).
-    for (CKVMeas* meas : measures)
+    // Timed again, a note may start before or after a note of another voice
+    // at its place, and read the accidentals in force in the other order.
+    for (CKVMeas* meas : measures) {
         meas->UpdateStartTime(static_cast<BYTE>(voice), 0, 0, 1);
+        meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    }
     m_bModified = 1;
 }
 

@@ -278,6 +278,16 @@ int CKVDoc::ChangeDurationSelNote(int voice, int code, int setCode, DWORD dots, 
         if (msg->m_byKind == MSG_CHORD)
             msg->ChordDotOrder();
     }
+    // Timed again, a note may start before or after a note of another voice
+    // at its place, and read the accidentals in force in the other order.
+    std::vector<CKVMeas*> measures;
+    for (CKVMsg* msg : selected) {
+        CKVMeas* meas = tickmath::MeasureOf(msg);
+        if (meas && std::find(measures.begin(), measures.end(), meas) == measures.end())
+            measures.push_back(meas);
+    }
+    for (CKVMeas* meas : measures)
+        meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
     frame.Close();
     return 1;
 }

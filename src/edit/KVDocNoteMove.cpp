@@ -503,6 +503,15 @@ int CKVDoc::DetailMsgMove(int voice, int direction)
         // have their new places.
         for (const auto& [meas, byVoice] : moved)
             meas->UpdateStartTime(byVoice, 0, 0, kPerformedStartStays);
+        // A note nudged past a note of another voice at its side reads the
+        // accidentals in force in the other order.
+        std::vector<CKVMeas*> spelled;
+        for (const auto& [meas, byVoice] : moved) {
+            if (std::find(spelled.begin(), spelled.end(), meas) != spelled.end())
+                continue;
+            spelled.push_back(meas);
+            meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+        }
     } else {
         NudgeUpDown(*this, voice, direction);
     }

@@ -658,15 +658,22 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
     // the voices timed again above do not reach.
     if (!drum && !placed.empty())
         SetParamFromMidiKey();
-    UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
-    for (CKVMeas* other : respell)
-        other->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    const auto spell = [&] {
+        UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+        for (CKVMeas* other : respell)
+            other->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    };
+    spell();
     for (int v = 1; v <= kVoices; ++v) {
         if (voice == v || (voice == 0 && voices[v - 1])) {
             RetimeVoice(*this, v, overwrite, 0, drum, true);
             MakeTupletMsg(static_cast<BYTE>(v), PasteStemDirection(v), 1);
         }
     }
+    // Timed again, the notes took accidentals from their keys as if a tied
+    // note showed the accidental its tie hides; placed by time, they may
+    // stand on the other side of an accidental another voice wrote.
+    spell();
     ClearPastedLonelyTieFlags(*this, pasted);
 
     if (targetStaff)

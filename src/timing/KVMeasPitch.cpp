@@ -66,6 +66,11 @@ short CKVMeas::SetParamFromMidiKey()
         }
         if (msg->m_byKind != MSG_NOTE)
             continue;
+        // A held note reads as one: a note whose tie carries the key of the
+        // note it continues keeps that note's step, whatever another note
+        // wrote between them, and shows no accidental of its own.
+        if (IsTieEndToSkip(*msg) && tielink::SpelledWithTieStart(*msg))
+            continue;
 
         const BYTE stored = msg->GetMidiKey();
         bool moved = false;

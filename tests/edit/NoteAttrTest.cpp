@@ -6,6 +6,7 @@
 #include "edit/PasteState.h"
 #include "model/DrumTable.h"
 #include "model/KVBlock.h"
+#include "support/ClipboardSupport.h"
 #include "support/DrumKit.h"
 #include "support/ScoreIntegrity.h"
 #include "support/SelectionSupport.h"
@@ -626,6 +627,192 @@ TEST_F(NoteAttrTest, ATieOverTheBarLineStaysOneHeldNoteThroughEveryRespelling)
             EXPECT_EQ(b->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
             EXPECT_EQ(a->GetMidiKey(), b->GetMidiKey());
             EXPECT_EQ(a->m_nPosY, b->m_nPosY);
+        }
+    }
+}
+
+// A note that shows no accidental of its own reads the one written before
+// it in its measure, by any voice, and a note a tie carries a key into
+// reads the note it continues. A command that moves or takes away the note
+// that wrote an accidental, or moves a reader past another, leaves every
+// note showing the key it sounds: the measure writes the accidentals again.
+// Treble clef, no key signature; each row lays out staff 0 and names what
+// its command does. Recorded or not.
+TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
+{
+    constexpr BYTE kCSharp4 = 61;
+    constexpr BYTE kF4 = 65;
+    constexpr BYTE kA4 = 69;
+    constexpr BYTE kBFlat4 = 70;
+    const short c4 = static_cast<short>(2 * Step());
+    const short f4 = static_cast<short>(-Step());
+    const short a4 = static_cast<short>(-3 * Step());
+    const short b4 = static_cast<short>(-4 * Step());
+    const auto noteIn = [&](int meas, short x, short y, BYTE voice, BYTE accidental, BYTE key) {
+        CKVMsg* made = score->Note(Meas(0, meas), {.x = x, .y = y, .voice = voice, .accidental = accidental});
+        made->MakeMsgCtrlPoint();
+        made->SetMidiKey(key);
+        return made;
+    };
+    const auto note = [&](short x, short y, BYTE voice, BYTE accidental, BYTE key) {
+        return noteIn(0, x, y, voice, accidental, key);
+    };
+    // The cursor in a measure of staff 0 on page 0, 3 measures a block.
+    const auto cursorAt = [&](int meas, short caret) {
+        Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
+        Doc().m_nCurBlock = static_cast<short>(meas / 3);
+        Doc().m_pCurBlock = Block(meas / 3);
+        Doc().m_nCurMeas = static_cast<short>(meas % 3);
+        Doc().m_nCurStaff = 0;
+        Doc().m_nCaretPos = caret;
+    };
+    // The selection copied and pasted there.
+    const auto pasteAt = [&](int meas, short caret) {
+        kvtest::ImageBuffer image;
+        image.size = Doc().CopyDataToMem(image.data, 0, 0);
+        ASSERT_GT(image.size, 8u);
+        cursorAt(meas, caret);
+        ASSERT_EQ(Doc().PastMemoryTo(image.data, image.size, 0, 0, 0), 1);
+    };
+    // A C sharp of voice 1 and a C natural of voice 2 at one place, the
+    // natural starting later, after a dotted half; a C of voice 1 after them.
+    const auto voice2StartsLater = [&] {
+        score->Note(Meas(0, 0), {.x = 0, .y = a4, .code = DUR_HALF})->SetMidiKey(kA4);
+        note(64, c4, 1, ACCI_SHARP, kCSharp4);
+        note(128, c4, 1, 0, kCSharp4 - 1);
+        score->Note(Meas(0, 0), {.x = 0, .y = a4, .code = DUR_HALF, .dots = 1, .voice = 2})->SetMidiKey(kA4);
+        note(64, c4, 2, ACCI_NATURAL, kCSharp4 - 1);
+        for (BYTE voice : {1, 2})
+            Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> layout;
+        std::function<void()> command;
+        HostStep host = HostStep::None;
+    };
+    const std::vector<Row> rows {
+        {"a chord of voice 2 takes its F natural to its A, before the F sharp of voice 1 that an F of voice 1 "
+         "follows",
+         [&] {
+             note(0, a4, 2, 0, kA4);
+             note(64, f4, 1, ACCI_SHARP, kF4 + 1);
+             note(128, f4, 2, ACCI_NATURAL, kF4);
+             note(192, f4, 1, 0, kF4);
+         },
+         [&] {
+             SelectMeas(0, 0);
+             Doc().MakeChord(2);
+         },
+         HostStep::OpenAndBackUp},
+        {"an F sharp of measure 2 dropped with overwrite into the empty voice 2 after the F sharp of voice 1 "
+         "stands at the start, before it",
+         [&] {
+             for (short x : {0, 128, 192})
+                 note(x, a4, 1, 0, kA4);
+             note(64, f4, 1, ACCI_SHARP, kF4 + 1);
+             score->Note(Meas(0, 2), {.x = 0, .y = f4, .accidental = ACCI_SHARP})->SetMidiKey(kF4 + 1);
+         },
+         [&] {
+             SelectMeas(0, 2);
+             ASSERT_EQ(Doc().SelRectMouseDrag(0, 0), 1);
+             cursorAt(0, 192);
+             ASSERT_EQ(Doc().SelRectMouseDrop(2, 1, 0), 1);
+             CKVMsg* dropped = LiveNote(0, 0, f4);
+             ASSERT_NE(dropped, nullptr);
+             EXPECT_EQ(dropped->m_byVoice, 2);
+         }},
+        {"a C sharp of voice 2 nudged left to the place of a C of voice 1 that starts later comes before it",
+         [&] {
+             note(0, a4, 1, 0, kA4);
+             note(64, c4, 1, 0, kCSharp4 - 1);
+             note(65, c4, 2, ACCI_SHARP, kCSharp4);
+             for (BYTE voice : {1, 2})
+                 Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+         },
+         [&] {
+             SelectMeas(0, 0);
+             ASSERT_EQ(Doc().DetailMsgMove(2, 1), 1);
+             ASSERT_NE(LiveNote(0, 64, c4), nullptr);
+         }},
+        {"the notes of voice 2 made grace notes start before the C sharp of voice 1 at the place of their C "
+         "natural, which a C of voice 1 after them read",
+         voice2StartsLater,
+         [&] {
+             SelectMeas(0, 0);
+             Doc().ChangeToGrace(2);
+             int graces = 0;
+             tickmath::ForEachChild(*Doc().GetMeasure(0, 0, 0), [&](CKVMsg* msg, short) {
+                 graces += msg->m_byVoice == 2 && tickmath::IsGrace(*msg) ? 1 : 0;
+                 return false;
+             });
+             EXPECT_EQ(graces, 2);
+         }},
+        {"the notes of voice 2 made quarters start their C natural before the C sharp of voice 1 at its place, "
+         "which a C of voice 1 after them read",
+         voice2StartsLater,
+         [&] {
+             SelectMeas(0, 0);
+             ASSERT_EQ(Doc().ChangeDurationSelNote(2, DUR_QUARTER, 1, 0, 100, 0), 1);
+         }},
+        {"voice 1 of staff 0 deleted, whose C sharp a C sharp of voice 2 after it read",
+         [&] {
+             note(0, c4, 1, ACCI_SHARP, kCSharp4);
+             note(64, c4, 2, 0, kCSharp4);
+         },
+         [&] {
+             SelectStaff(0);
+             ASSERT_EQ(Doc().DeleteMsgOnSelRect(1), 1);
+             ASSERT_EQ(LiveNote(0, 0, c4), nullptr);
+         }},
+        {"a B natural pasted between a B flat and the B flat it is tied to, which the tie still carries",
+         [&] {
+             CKVMsg* first = note(64, b4, 1, ACCI_FLAT, kBFlat4);
+             CKVMsg* held = note(128, b4, 1, 0, kBFlat4);
+             Meas(0, 0)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+             score->Note(Meas(0, 2), {.x = 0, .y = b4, .accidental = ACCI_NATURAL})->SetMidiKey(kBFlat4 + 1);
+         },
+         [&] {
+             SelectMeas(0, 2);
+             pasteAt(0, 96);
+         }},
+        {"measures 0 and 1 pasted into 3 and 4: a C sharp tied over the bar line from a C sharp that writes "
+         "its sharp hides its own, and the C sharp after it writes one",
+         [&] {
+             CKVMsg* first = noteIn(0, 192, c4, 1, ACCI_SHARP, kCSharp4);
+             CKVMsg* held = noteIn(1, 0, c4, 1, 0, kCSharp4);
+             noteIn(1, 128, c4, 1, ACCI_SHARP, kCSharp4);
+             for (int m : {0, 1})
+                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             SelectBlockStaff(0, 0);
+             pasteAt(3, 0);
+             CKVMsg* held = Live(0, 4, 0);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+         }},
+    };
+    for (const Row& row : rows) {
+        for (const BOOL recording : {1, 0}) {
+            SCOPED_TRACE(std::string(row.name) + (recording ? ", recording" : ", not recording"));
+            score = std::make_unique<kvtest::ScoreBuilder>(Shape());
+            Doc().m_bBackupRecord = recording;
+            Doc().JumpToPage(0);
+            row.layout();
+            Settle();
+            ASSERT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
+
+            if (recording) {
+                ExpectRoundTrip(Doc(), row.command, row.host);
+            } else {
+                if (row.host == HostStep::OpenAndBackUp)
+                    Doc().SelMeasBackup(1);
+                row.command();
+            }
+            EXPECT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "model/KVMsg.h"
 #include "model/KVStaff.h"
 #include "model/KVSystem.h"
+#include "model/PitchMath.h"
 #include "model/TickMath.h"
 #include "support/NodeSupport.h"
 #include "support/ScoreBuilder.h"
@@ -229,9 +230,19 @@ Lane CarryingLane(std::mt19937& stream)
     return lane;
 }
 
-short StaffY(std::mt19937& stream)
+// The height of a number of staff steps below the bottom line (above it
+// when negative). Notes stand on steps, as entered notes do: a note between
+// two is drawn on one, and a command that lays out its chord puts it there
+// while it keeps the key its first height gave it.
+short Height(const CKVMeas& meas, int steps)
 {
-    return static_cast<short>(4 * (Draw(stream, 5) - 2));
+    return static_cast<short>(steps * kvpitch::UnitsOf(meas).h);
+}
+
+// A height of a note of a lane, two steps either side of the bottom line.
+short StaffY(const CKVMeas& meas, std::mt19937& stream)
+{
+    return Height(meas, Draw(stream, 5) - 2);
 }
 
 // A lyric of the note's on line `line`: its fixed part holds the length of
@@ -290,7 +301,7 @@ void PlaceLane(ScoreBuilder& score, CKVMeas& meas, const Lane& lane, std::mt1993
     auto nextX = [&] { return static_cast<short>(kFirstX + slot++ * kSpanX / slots); };
     for (const Item& item : lane.items) {
         NoteShape shape {.x = 0,
-                         .y = StaffY(stream),
+                         .y = StaffY(meas, stream),
                          .code = item.code,
                          .dots = item.dots,
                          .tuplet = item.tuplet,
@@ -315,7 +326,7 @@ void PlaceLane(ScoreBuilder& score, CKVMeas& meas, const Lane& lane, std::mt1993
         if (item.kind == MSG_REST)
             ScoreBuilder::Rest(&meas, shape);
         else if (item.kind == MSG_CHORD)
-            score.Chord(&meas, shape, {shape.y, static_cast<short>(shape.y - 8)});
+            score.Chord(&meas, shape, {shape.y, static_cast<short>(shape.y - Height(meas, 2))});
         else if (CKVMsg* note = PlaceNote(score, &meas, shape, item.grace); note && item.carried > 0)
             Carry(score, *note, item.carried, stream);
     }
@@ -356,17 +367,17 @@ bool HoldsATremolo(ScoreBuilder& score, CKVMeas& meas, const std::mt19937& strea
     CKVMsg* group = score.Beam(&meas, {.x = kFirstX, .code = DUR_EIGHTH});
     for (short i = 0; group && i < 10; ++i) {
         const NoteShape shape {
-            .x = static_cast<short>(kFirstX + 8 * i), .y = static_cast<short>(8 - 8 * i), .code = DUR_EIGHTH};
+            .x = static_cast<short>(kFirstX + 8 * i), .y = Height(meas, 2 - 2 * i), .code = DUR_EIGHTH};
         if (i < 2)
             score.Note(group, shape);
         else
             ScoreBuilder::Rest(group, shape);
         group->m_nPosX2 = shape.x;
     }
-    CKVMsg* first = score.Note(&meas, {.x = 120, .y = -8});
-    score.Note(&meas, {.x = 160, .y = -16});
+    CKVMsg* first = score.Note(&meas, {.x = 120, .y = Height(meas, -2)});
+    score.Note(&meas, {.x = 160, .y = Height(meas, -4)});
     for (short x : {200, 210, 220})
-        score.Note(&meas, {.x = x, .y = static_cast<short>(-24 - (x - 200) / 10 * 8), .code = DUR_EIGHTH});
+        score.Note(&meas, {.x = x, .y = Height(meas, -6 - (x - 200) / 10 * 2), .code = DUR_EIGHTH});
     if (first)
         first->BindByTremolo(1);
     return first && first->IsTremoloNote();
