@@ -2256,13 +2256,20 @@ protected:
                     live()->DeleteMsg(added, kUnlinkAndFree);
                 return;
             }
+            bool deleted = false;
             for (CKVMsg* msg : kvtest::OwnedSymbols(*live())) {
                 if (takes())
                     break;
                 if (msg->m_byKind == MSG_NOTE && msg->m_byVoice != voice && tickmath::IsGrace(*msg) &&
-                    msg->GetMsgNum() == 0)
+                    msg->GetMsgNum() == 0) {
                     live()->DeleteMsg(msg, kUnlinkAndFree);
+                    deleted = true;
+                }
             }
+            // A deleted grace note may have written an accidental that a
+            // later note read.
+            if (deleted)
+                live()->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
         });
     }
 
