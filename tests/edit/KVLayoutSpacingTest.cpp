@@ -8,6 +8,7 @@
 #include "import/EncImport.h"
 #include "support/Drawing.h"
 #include "support/EncoreWriter.h"
+#include "support/NoteEntry.h"
 #include "support/ScoreIntegrity.h"
 #include "support/SelectionSupport.h"
 #include "support/VoiceMusic.h"
@@ -387,6 +388,12 @@ public:
         CKVMsg tmpl(t.BackedUp(), POINT {200, -8}, MSG_NOTE, 1, DUR_QUARTER, 1, 0, 0, 0, 0, 0);
         EXPECT_NE(t.Live()->InsertNewNoteMsg(tmpl, kStemOfVoice, kPlaceByTime, kKeepBeams, 0, 0, 0), nullptr);
     }
+    // Entered before the last note, its template among that note's grace
+    // notes: it takes none of them.
+    static void EnterByTimeAmongGraceNotes(GraceLeadTest& t)
+    {
+        EXPECT_NE(EnterNote(t.BackedUp(), {.start = 480, .y = 8}), nullptr);
+    }
     // Left of the last note, at its height.
     static void EnterGraceWithTheMouse(GraceLeadTest& t)
     {
@@ -434,6 +441,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GraceRow {"HalfNoteOfVoiceTwoEntered", "q0 g100 q110 q160 q210", T::EnterHalfInVoice2},
                       GraceRow {"QuarterEnteredAndPlacedByTime", "q0 g100 q110", T::EnterPlacedByTime},
                       GraceRow {"GraceNoteEnteredWithTheMouse", "q0 g100 q110", T::EnterGraceWithTheMouse},
+                      GraceRow {"NoteEnteredByTimeAmongGraceNotes", "g100 g110 g120 g130 q140",
+                                T::EnterByTimeAmongGraceNotes},
                       GraceRow {"VoicePlacedByTimeAsADropDoes", "q0 g100 q110 q160 q210",
                                 T::PlaceByTimeAsADropDoes},
                       GraceRow {"TwoGraceNotesSpacedByTime", "q0 g90 g100 q110 q160 q210", T::SpaceByTime},
