@@ -11,12 +11,14 @@
 #include "support/NoteEntry.h"
 #include "support/ScoreIntegrity.h"
 #include "support/SelectionSupport.h"
+#include "support/Spelling.h"
 #include "support/VoiceMusic.h"
 #include "timing/SpacingState.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -108,6 +110,50 @@ TEST_F(LayoutSpacingTest, WithoutSelectionTheCursorColumnIsSpaced)
         EXPECT_EQ(Meas(staff, 3)->GetMsg(1)->m_nPosX, 64) << staff;
     }
     EXPECT_EQ(Meas(0, 2)->GetMsg(1)->m_nPosX, 40);
+}
+
+// Voice 1's F sharp reads the sharp of voice 2's F sharp left of it; spaced
+// by time it stands before that note and must write its own sharp.
+TEST_F(LayoutSpacingTest, NotesSpacedPastAnotherVoiceShowWhatTheySound)
+{
+    struct Row {
+        const char* name;
+        std::function<void(int meas)> space;
+    };
+    const auto column = [&](int math) {
+        return [&, math](int meas) {
+            ASSERT_GE(Doc().JumpToMeas(meas + 1), 1);
+            Doc().m_pCurMeas = Meas(0, meas);
+            Doc().ResetBackup();
+            Doc().SetNoteSpace(math, meas, meas, 0, 0, 1);
+        };
+    };
+    const Row rows[] = {{"selection spaced by time",
+                         [&](int meas) {
+                             SelectMeas(0, meas);
+                             Doc().ResetBackup();
+                             Doc().NoteSpaceOrder(0);
+                         }},
+                        {"column spaced by time", column(1)},
+                        {"column spaced naturally", column(0)}};
+    for (int r = 0; r < 3; ++r) {
+        CKVMeas* meas = Meas(0, r + 1);
+        score->Note(meas, {.x = 0, .y = 8});
+        score->Note(meas, {.x = 5, .y = -8, .code = DUR_HALF, .voice = 2});
+        CKVMsg* sharp = score->Note(meas, {.x = 10, .y = -4, .voice = 2, .accidental = ACCI_SHARP});
+        CKVMsg* read = score->Note(meas, {.x = 40, .y = -4});
+        for (CKVMsg* note : {sharp, read}) {
+            note->MakeMidiMsgFromY(1);
+            note->SetMidiKey(66);
+        }
+    }
+    score->Settle();
+    ASSERT_EQ(Joined(SpellingProblems(Doc())), "");
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(rows[r].name);
+        rows[r].space(r + 1);
+        EXPECT_EQ(Joined(SpellingProblems(Doc())), "");
+    }
 }
 
 TEST_F(LayoutSpacingTest, CommandsRefusedForShortMemoryChangeNothing)
