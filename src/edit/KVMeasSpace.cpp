@@ -46,6 +46,7 @@ void CKVMeas::NoteSpaceOrder(unsigned char voice, int unused, int passOn, int wi
     if (!withGrace) {
         // Without placing them anew, grace notes still lead into their notes.
         KeepGraceNotesByTheirNotes(voice);
+        SpellAfterSpacing();
         return;
     }
 
@@ -64,4 +65,5 @@ void CKVMeas::NoteSpaceOrder(unsigned char voice, int unused, int passOn, int wi
         left = static_cast<short>(msg->m_nPosX + 4 * space);
     }
     KeepGraceNotesByTheirNotes(voice);
+    SpellAfterSpacing();
 }

@@ -294,6 +294,8 @@ public:
     // Defined in timing/KVMeasSpacing.cpp
     void GetNotePosByStartTime();
     void SetNotePosByStartTime();
+    // Spells every note again after spacing moved notes past each other.
+    void SpellAfterSpacing();
 
     // Defined in timing/KVMeasGraceLeads.cpp
     // Places the grace notes and clef changes listed on a main note between
@@ -306,8 +308,10 @@ public:
     // chord so, replacing the links entry made; clef changes keep theirs.
     // Every command that re-places notes calls it before any note moves:
     // grace notes read from a file, pasted or made by a command have no
-    // links of their own.
-    void LinkGraceNotesByPlace();
+    // links of their own. A note being entered (`entering`) stands where
+    // its template put it, not yet where its time does: it takes no grace
+    // note that leads into another note, only those waiting after the last.
+    void LinkGraceNotesByPlace(CKVMsg* entering = nullptr);
     // After the notes of a voice (0 every voice) were re-placed: a main note
     // whose grace notes no longer all stand between it and the symbol of
     // its voice before it has them placed before it again

@@ -224,7 +224,7 @@ void CKVMeas::SetGraceNotePosByStartTime(CKVMsg* main, short previousEnd)
     }
 }
 
-void CKVMeas::LinkGraceNotesByPlace()
+void CKVMeas::LinkGraceNotesByPlace(CKVMsg* entering)
 {
     Voices voices = VoicesOf(*this);
     if (!HoldsGraceNotes(voices))
@@ -248,9 +248,16 @@ void CKVMeas::LinkGraceNotesByPlace()
     for (auto& [voice, leads] : voices) {
         size_t g = 0;
         for (CKVMsg* main : leads.mains) {
+            if (main == entering)
+                continue;
             for (; g < leads.graces.size() && leads.graces[g]->m_nPosX <= main->m_nPosX; ++g)
                 Attach(*this, *main, *leads.graces[g]);
         }
+        // Grace notes waiting for a note lead into the one entered after them.
+        for (; entering && entering->m_byVoice == voice && g < leads.graces.size() &&
+               leads.graces[g]->m_nPosX <= entering->m_nPosX;
+             ++g)
+            Attach(*this, *entering, *leads.graces[g]);
     }
 }
 

@@ -264,7 +264,8 @@ CKVMsg* CKVMeas::InsertNewNoteMsg(CKVMsg& tmpl, short direction, int placement, 
     // refusal leaves the voice whole.
     const short spot = SpotIndex(*this, *copy);
     CKVMsg* rest = spot >= 0 ? measplace::ChildAt(*this, spot) : nullptr;
-    if (!fits && copy->m_byKind == MSG_NOTE && rest && rest->m_byKind == MSG_REST) {
+    const bool atRest = rest && rest->m_byKind == MSG_REST;
+    if (!fits && copy->m_byKind == MSG_NOTE && atRest) {
         if (GetCurWholeCount(voice, -1) - rest->GetPlayTime() + copy->m_nPlayTime > capacity) {
             delete copy;
             return nullptr;
@@ -298,8 +299,10 @@ CKVMsg* CKVMeas::InsertNewNoteMsg(CKVMsg& tmpl, short direction, int placement, 
         DrumFromKey(*this, *copy);
 
     UpdateStartTime(voice, 1, 1, kPerformedStartStays);
+    // The grace notes keep the notes they led into; those of a rest the
+    // new note replaced lead into the note.
     if (placement)
-        LinkGraceNotesByPlace();
+        LinkGraceNotesByPlace(atRest && isNote && !joined ? nullptr : copy);
 
     if (!midiRead) {
         copy->UpdatePos(placement);

@@ -8,14 +8,17 @@
 #include "import/EncImport.h"
 #include "support/Drawing.h"
 #include "support/EncoreWriter.h"
+#include "support/NoteEntry.h"
 #include "support/ScoreIntegrity.h"
 #include "support/SelectionSupport.h"
+#include "support/Spelling.h"
 #include "support/VoiceMusic.h"
 #include "timing/SpacingState.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -107,6 +110,50 @@ TEST_F(LayoutSpacingTest, WithoutSelectionTheCursorColumnIsSpaced)
         EXPECT_EQ(Meas(staff, 3)->GetMsg(1)->m_nPosX, 64) << staff;
     }
     EXPECT_EQ(Meas(0, 2)->GetMsg(1)->m_nPosX, 40);
+}
+
+// Voice 1's F sharp reads the sharp of voice 2's F sharp left of it; spaced
+// by time it stands before that note and must write its own sharp.
+TEST_F(LayoutSpacingTest, NotesSpacedPastAnotherVoiceShowWhatTheySound)
+{
+    struct Row {
+        const char* name;
+        std::function<void(int meas)> space;
+    };
+    const auto column = [&](int math) {
+        return [&, math](int meas) {
+            ASSERT_GE(Doc().JumpToMeas(meas + 1), 1);
+            Doc().m_pCurMeas = Meas(0, meas);
+            Doc().ResetBackup();
+            Doc().SetNoteSpace(math, meas, meas, 0, 0, 1);
+        };
+    };
+    const Row rows[] = {{"selection spaced by time",
+                         [&](int meas) {
+                             SelectMeas(0, meas);
+                             Doc().ResetBackup();
+                             Doc().NoteSpaceOrder(0);
+                         }},
+                        {"column spaced by time", column(1)},
+                        {"column spaced naturally", column(0)}};
+    for (int r = 0; r < 3; ++r) {
+        CKVMeas* meas = Meas(0, r + 1);
+        score->Note(meas, {.x = 0, .y = 8});
+        score->Note(meas, {.x = 5, .y = -8, .code = DUR_HALF, .voice = 2});
+        CKVMsg* sharp = score->Note(meas, {.x = 10, .y = -4, .voice = 2, .accidental = ACCI_SHARP});
+        CKVMsg* read = score->Note(meas, {.x = 40, .y = -4});
+        for (CKVMsg* note : {sharp, read}) {
+            note->MakeMidiMsgFromY(1);
+            note->SetMidiKey(66);
+        }
+    }
+    score->Settle();
+    ASSERT_EQ(Joined(SpellingProblems(Doc())), "");
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(rows[r].name);
+        rows[r].space(r + 1);
+        EXPECT_EQ(Joined(SpellingProblems(Doc())), "");
+    }
 }
 
 TEST_F(LayoutSpacingTest, CommandsRefusedForShortMemoryChangeNothing)
@@ -387,6 +434,12 @@ public:
         CKVMsg tmpl(t.BackedUp(), POINT {200, -8}, MSG_NOTE, 1, DUR_QUARTER, 1, 0, 0, 0, 0, 0);
         EXPECT_NE(t.Live()->InsertNewNoteMsg(tmpl, kStemOfVoice, kPlaceByTime, kKeepBeams, 0, 0, 0), nullptr);
     }
+    // Entered before the last note, its template among that note's grace
+    // notes: it takes none of them.
+    static void EnterByTimeAmongGraceNotes(GraceLeadTest& t)
+    {
+        EXPECT_NE(EnterNote(t.BackedUp(), {.start = 480, .y = 8}), nullptr);
+    }
     // Left of the last note, at its height.
     static void EnterGraceWithTheMouse(GraceLeadTest& t)
     {
@@ -434,6 +487,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GraceRow {"HalfNoteOfVoiceTwoEntered", "q0 g100 q110 q160 q210", T::EnterHalfInVoice2},
                       GraceRow {"QuarterEnteredAndPlacedByTime", "q0 g100 q110", T::EnterPlacedByTime},
                       GraceRow {"GraceNoteEnteredWithTheMouse", "q0 g100 q110", T::EnterGraceWithTheMouse},
+                      GraceRow {"NoteEnteredByTimeAmongGraceNotes", "g100 g110 g120 g130 q140",
+                                T::EnterByTimeAmongGraceNotes},
                       GraceRow {"VoicePlacedByTimeAsADropDoes", "q0 g100 q110 q160 q210",
                                 T::PlaceByTimeAsADropDoes},
                       GraceRow {"TwoGraceNotesSpacedByTime", "q0 g90 g100 q110 q160 q210", T::SpaceByTime},
