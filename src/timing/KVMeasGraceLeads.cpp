@@ -146,6 +146,20 @@ bool HoldsStray(CKVMeas& meas, const CKVMsg& main, const std::vector<CKVMsg*>& m
     });
 }
 
+// Whether grace notes, left to right, each stand at a place of its own
+// right of `after` and not past `bar`: grace notes that share a place
+// have lost the order they are played in.
+bool StandApartBefore(const std::vector<CKVMsg*>& graces, short after, short bar)
+{
+    short previous = after;
+    for (const CKVMsg* grace : graces) {
+        if (grace->m_nPosX <= previous || grace->m_nPosX > bar)
+            return false;
+        previous = grace->m_nPosX;
+    }
+    return true;
+}
+
 // Grace notes that lead into no note of their voice (they wait for the next
 // note to be entered, or for the next measure) stay right of the voice's
 // last symbol, spread over the room up to the bar line.
@@ -162,7 +176,7 @@ void KeepTrailing(const VoiceLeads& leads, int space)
         (*std::max_element(leads.mains.begin(), leads.mains.end(), [](const CKVMsg* a, const CKVMsg* b) {
             return a->m_nPosX < b->m_nPosX;
         }))->m_nPosX;
-    if (trailing.empty() || trailing.front()->m_nPosX > last)
+    if (trailing.empty() || StandApartBefore(trailing, last, CKVMeas::SCALE))
         return;
     const int count = static_cast<int>(trailing.size());
     const int step = std::clamp((CKVMeas::SCALE - last) / (count + 1), 1, std::max(2 * space, 1));

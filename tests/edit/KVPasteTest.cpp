@@ -629,6 +629,14 @@ TEST_F(PasteOrderTest, AnOverwritingDropTakesOnlyWhatItsMusicCovers)
              }
          },
          0, 0, 2, 128, {"grace:G4 grace:D4 F4 grace:G4 grace:D4 grace:G4 grace:D4 F4 grace:G4 grace:D4"}},
+        {"grace notes after the last pasted note, pushed past the bar line",
+         [&] {
+             Quarter(Meas(0, 0), 0, kE4);
+             score->Grace(Meas(0, 0), {.x = 100, .y = kC5, .code = DUR_EIGHTH});
+             score->Grace(Meas(0, 0), {.x = 110, .y = kG4, .code = DUR_EIGHTH});
+             score->Note(Meas(0, 2), {.x = 0, .y = kD4, .code = DUR_HALF});
+         },
+         0, 0, 2, 192, {"D4 E4 grace:C5 grace:G4"}},
         {"half a measure over a full one at x 0",
          [&] {
              Quarter(Meas(0, 0), 0, kD5);
