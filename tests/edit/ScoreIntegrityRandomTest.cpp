@@ -3119,10 +3119,12 @@ protected:
         return merged;
     }
 
-    static bool SameNotes(const kvtest::VoiceLine& a, const kvtest::VoiceLine& b)
+    static bool SameNotes(kvtest::VoiceLine a, kvtest::VoiceLine b)
     {
-        return a.size() == b.size() &&
-               std::equal(a.begin(), a.end(), b.begin(),
+        if (a.size() != b.size())
+            return false;
+        kvtest::OrderPiledGraceNotes(a, b);
+        return std::equal(a.begin(), a.end(), b.begin(),
                           [](const kvtest::Sounded& s, const kvtest::Sounded& t) { return s.SameNotes(t); });
     }
 

@@ -257,6 +257,24 @@ bool IsExactDouble(const VoiceLine& line, size_t index)
     return false;
 }
 
+void OrderPiledGraceNotes(VoiceLine& a, VoiceLine& b)
+{
+    const auto byKeys = [](const Sounded& s, const Sounded& t) { return s.keys < t.keys; };
+    const size_t size = std::min(a.size(), b.size());
+    for (const VoiceLine* line : {&a, &b}) {
+        for (size_t i = 0; i < size;) {
+            size_t end = i + 1;
+            while (end < size && (*line)[i].grace && (*line)[end].grace && (*line)[end].x == (*line)[i].x)
+                ++end;
+            if (end - i > 1) {
+                std::sort(a.begin() + static_cast<std::ptrdiff_t>(i), a.begin() + static_cast<std::ptrdiff_t>(end), byKeys);
+                std::sort(b.begin() + static_cast<std::ptrdiff_t>(i), b.begin() + static_cast<std::ptrdiff_t>(end), byKeys);
+            }
+            i = end;
+        }
+    }
+}
+
 std::vector<std::string> MusicChanges(const Music& before, const Music& after, bool doublesMayGo)
 {
     std::vector<std::string> changes;
@@ -267,8 +285,10 @@ std::vector<std::string> MusicChanges(const Music& before, const Music& after, b
         const bool takeBefore = a == after.end() || (b != before.end() && b->first <= a->first);
         const bool takeAfter = b == before.end() || (a != after.end() && a->first <= b->first);
         const VoiceOf& voice = takeBefore ? b->first : a->first;
-        const VoiceLine& was = takeBefore ? b->second : kNone;
-        const VoiceLine& is = takeAfter ? a->second : kNone;
+        VoiceLine was = takeBefore ? b->second : kNone;
+        VoiceLine is = takeAfter ? a->second : kNone;
+        if (was != is && was.size() == is.size())
+            OrderPiledGraceNotes(was, is);
         if (was != is && !(doublesMayGo && DoublesLeftOut(was, is)))
             changes.push_back(Described(voice) + " was " + Described(was) + ", is " + Described(is));
         if (takeBefore)

@@ -93,6 +93,12 @@ std::map<DWORD, std::vector<DWORD>> GraceLeads(CKVDoc& doc);
 // one already holds. Beaming may drop such a double; nothing audible goes.
 bool IsExactDouble(const VoiceLine& line, size_t index);
 
+// Grace notes that a measure with no room to place them apart puts on one
+// place stand there in the order of their heights, whatever order they were
+// played in: each such pile, in either line, is put in one order in both,
+// so that two readings compare the notes they hold.
+void OrderPiledGraceNotes(VoiceLine& a, VoiceLine& b);
+
 // What differs between two readings of the music, one line per voice that
 // changed. With `doublesMayGo`, a symbol of `before` that is an exact
 // double may be missing after.
