@@ -834,6 +834,21 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_NE(held, nullptr);
              EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
          }},
+        {"an F sharp entered at the caret after an F sharp, into the empty voice 2, goes to the start before the "
+         "sharp",
+         [&] {
+             note(0, f4, 1, 0, kF4);
+             note(64, f4, 1, ACCI_SHARP, kF4 + 1);
+             Meas(0, 0)->UpdateStartTime(1, 0, 0, 0);
+         },
+         [&] {
+             Doc().JumpToMeas(1);
+             Doc().m_nCaretPos = 192;
+             CKVMsg entered(Doc().m_pCurMeas, POINT {192, f4}, MSG_NOTE, 1, DUR_QUARTER, 2, 0, 0, 0, 0, 0);
+             CKVMsg* placed = Doc().InsertNoteMsgInCurrentMeas(&entered, 0, 1, 0, 0, 1, nullptr);
+             ASSERT_NE(placed, nullptr);
+             EXPECT_EQ(placed->m_nPosX, 0);
+         }},
     };
     for (const Row& row : rows) {
         for (const BOOL recording : {1, 0}) {
