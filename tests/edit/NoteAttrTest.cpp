@@ -849,6 +849,25 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_NE(placed, nullptr);
              EXPECT_EQ(placed->m_nPosX, 0);
          }},
+        {"a C sharp moved up a semitone from the end of measure 0, whose tie into the C sharp of measure 1 "
+         "becomes a slur: that C sharp writes its sharp",
+         [&] {
+             CKVMsg* first = noteIn(0, 192, c4, 1, ACCI_SHARP, kCSharp4);
+             CKVMsg* held = noteIn(1, 0, c4, 1, 0, kCSharp4);
+             for (int m : {0, 1})
+                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             // The host's step over the selection.
+             SelectMeas(0, 0);
+             Doc().ResetBackup();
+             Doc().SelMeasBackup(1);
+             ASSERT_EQ(Doc().DetailMsgMoveUpDown(1, 3), 1);
+             CKVMsg* held = Live(0, 1, 0);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+         }},
     };
     for (const Row& row : rows) {
         for (const BOOL recording : {1, 0}) {
