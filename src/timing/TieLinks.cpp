@@ -332,7 +332,8 @@ void CarryKey(CKVMsg& note, Next next, std::vector<CKVMeas*>& changed)
         if (other->GetMidiKey() != key) {
             other->SetMidiKey(key);
             CKVMeas* context = kvpitch::ContextMeasure(*other);
-            if (context && MayChangeNow(*context) && std::find(changed.begin(), changed.end(), context) == changed.end())
+            if (context && MayChangeNow(*context) &&
+                std::find(changed.begin(), changed.end(), context) == changed.end())
                 changed.push_back(context);
         }
         at = other;
