@@ -345,6 +345,10 @@ CKVMsg* CKVDoc::InsertNoteMsgInCurrentMeas(CKVMsg* tmpl, short code, int graceSo
     }
     LinkGraceNotes(*tmpl, *note);
     RespaceAfterEntry(*meas);
+    // The key was read at the caret; placed by its start (the first note of
+    // a voice goes to the start of the measure), the note may stand before an
+    // accidental it was read after, and writes what it sounds where it is.
+    meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
     meas->AutoBindGraceNoteByBeam(note->m_byVoice);
     GetReDrawRect();
     m_bRedrawPending = 1;

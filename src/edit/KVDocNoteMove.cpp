@@ -14,6 +14,7 @@
 #include "model/NewObject.h"
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
+#include "timing/TieLinks.h"
 #include "timing/VoiceRoom.h"
 
 #include <algorithm>
@@ -397,6 +398,7 @@ int NudgeUpDown(CKVDoc& doc, int voice, int direction)
     std::vector<CKVMsg*> groups;
     std::vector<CKVMsg*> chords;
     std::vector<CKVMsg*> notes;
+    std::vector<CKVMsg*> tiedInto;
     auto settleNote = [](CKVMsg& msg) {
         int stem = 0;
         if (StemDirectionOf(msg, stem))
@@ -420,6 +422,8 @@ int NudgeUpDown(CKVDoc& doc, int voice, int direction)
                 break;
             msg->m_wFlag = static_cast<WORD>(msg->m_wFlag & ~MSGFLAG_KEEP_ACCIDENTAL);
             AddOnce(measures, meas);
+            if (CKVMsg* next = tielink::TiedInto(*msg))
+                tiedInto.push_back(next);
             if (kind == CKVStaff::KIND_DRUM || kind == CKVStaff::KIND_DRUM_SECOND) {
                 msg->m_nPosY = static_cast<short>(msg->m_nPosY + (up ? -half : half));
                 if (meas)
@@ -468,6 +472,11 @@ int NudgeUpDown(CKVDoc& doc, int voice, int direction)
     }
     for (CKVMsg* note : notes)
         note->TieMsgOrder(1, nullptr);
+    // A note that a moved note's tie ran into, and that the link no longer
+    // ties now that their keys differ, shows its own accidentals: the one
+    // the tie carried is written on it.
+    for (CKVMsg* note : tiedInto)
+        tielink::SpellUntied(*note);
     return 1;
 }
 

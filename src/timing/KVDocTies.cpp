@@ -229,6 +229,15 @@ struct LinkPlan {
         for (const tielink::Taken& t : taken)
             tielink::Detach(t.link, t.from, t.to);
     }
+
+    // A note a taken tie ran into, and no tie runs into now, shows its own
+    // accidentals: the one the tie carried is written on it.
+    void SpellUntiedEnds() const
+    {
+        for (const tielink::Taken& t : taken)
+            if (t.to)
+                tielink::SpellUntied(*t.to);
+    }
 };
 
 // What BindNoteByTie does: refuse, take the tie joining the notes away,
@@ -388,8 +397,10 @@ int CKVDoc::BindNoteByTie(CKVMsg* a, CKVMsg* b, int height, int x, int y, int ke
     if (step == TieStep::Refused)
         return 0;
     if (step != TieStep::Tie) {
-        if (step == TieStep::Untie)
+        if (step == TieStep::Untie) {
             plan.TakeOff();
+            plan.SpellUntiedEnds();
+        }
         m_bModified = 1;
         return 1;
     }
@@ -429,8 +440,16 @@ int CKVDoc::BindNoteByTie(CKVMsg* a, CKVMsg* b, int height, int x, int y, int ke
         tie->m_nLayout1 = static_cast<short>(height);
         tie->m_nLayout2 = static_cast<short>(height);
     }
+    if (keyA != keyB) {
+        // The notes the target was tied with before sound its old key.
+        std::vector<CKVMeas*> changed;
+        tielink::CarryKeyAlongTies(*keyTarget, changed);
+        for (CKVMeas* meas : changed)
+            RederiveAccidentals(meas);
+    }
     if ((b->m_byAccidental & ACCI_CODE_MASK) != ACCI_NONE)
         RederiveAccidentals(tickmath::MeasureOf(b));
+    plan.SpellUntiedEnds();
     m_bModified = 1;
     return 1;
 }

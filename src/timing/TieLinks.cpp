@@ -314,6 +314,40 @@ void SpellTiedOnAlike(CKVMsg& note, int fromY, int steps)
     }
 }
 
+namespace {
+
+// The notes `next` steps to from `note`, one after the other, take its key;
+// the measures of those that changed go to `changed`.
+template <class Next>
+void CarryKey(CKVMsg& note, Next next, std::vector<CKVMeas*>& changed)
+{
+    const BYTE key = note.GetMidiKey();
+    CKVMsg* at = &note;
+    // Bounded as SpellTiedOnAlike's walk: a damaged chain may turn back.
+    for (int n = 0; n < tickmath::kMaxChildWalkDepth * 1024; ++n) {
+        CKVMsg* other = next(*at);
+        CKVMeas* meas = other ? tickmath::MeasureOf(other) : nullptr;
+        if (!other || other == &note || other->m_byKind != MSG_NOTE || !meas || !MayChangeNow(*meas))
+            return;
+        if (other->GetMidiKey() != key) {
+            other->SetMidiKey(key);
+            CKVMeas* context = kvpitch::ContextMeasure(*other);
+            if (context && MayChangeNow(*context) &&
+                std::find(changed.begin(), changed.end(), context) == changed.end())
+                changed.push_back(context);
+        }
+        at = other;
+    }
+}
+
+} // namespace
+
+void CarryKeyAlongTies(CKVMsg& note, std::vector<CKVMeas*>& changed)
+{
+    CarryKey(note, [](CKVMsg& at) { return TiedInto(at); }, changed);
+    CarryKey(note, [](CKVMsg& at) { return TiedFrom(at); }, changed);
+}
+
 bool UntiedShowsOtherwise(CKVMsg& note)
 {
     if (note.m_byKind != MSG_NOTE || (note.m_wFlag & MSGFLAG_TIE_END))

@@ -75,6 +75,13 @@ bool SpelledWithTieStart(CKVMsg& note);
 // measure that may not change now ends the run.
 void SpellTiedOnAlike(CKVMsg& note, int fromY, int steps);
 
+// Gives the notes of the chain of ties a note belongs to, before and after
+// it, the note's key, so that the chain sounds one held key again after the
+// note took another; a note in a measure that may not change now ends the
+// run that way. Appends the measures of the notes whose key changed, each
+// once, to `changed`: they are to be spelled again.
+void CarryKeyAlongTies(CKVMsg& note, std::vector<CKVMeas*>& changed);
+
 // Whether a note that no longer ends a tie may now show other than it did:
 // it has an accidental of its own, which the tie hid and which now counts
 // for the notes after it, or its place alone does not sound its key, which

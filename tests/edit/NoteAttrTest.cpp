@@ -794,6 +794,80 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_NE(held, nullptr);
              EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
          }},
+        {"an F sharp and an F natural under one beam joined by the automatic ties: the F the natural was tied "
+         "into takes the sharp's key with it",
+         [&] {
+             CKVMsg* group = score->Beam(Meas(0, 0), {.x = 0, .code = DUR_EIGHTH});
+             const auto member = [&](short x, BYTE accidental, BYTE key) {
+                 CKVMsg* made =
+                     score->Note(group, {.x = x, .y = f4, .code = DUR_EIGHTH, .accidental = accidental});
+                 made->MakeMsgCtrlPoint();
+                 made->SetMidiKey(key);
+                 return made;
+             };
+             member(0, ACCI_SHARP, kF4 + 1);
+             CKVMsg* natural = member(64, ACCI_NATURAL, kF4);
+             score->Tie(natural, note(128, f4, 1, 0, kF4));
+         },
+         [&] {
+             Doc().AutoTieSlur(8, 0, 0, 0);
+             CKVMsg* held = LiveNote(0, 128, f4);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+         }},
+        {"the tie from an F sharp over the bar line into an F taken away by tying the two again: the F writes "
+         "the sharp the tie carried",
+         [&] {
+             CKVMsg* first = noteIn(0, 192, f4, 1, ACCI_SHARP, kF4 + 1);
+             CKVMsg* held = noteIn(1, 0, f4, 1, 0, kF4 + 1);
+             for (int m : {0, 1})
+                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             // The host's step over the selection.
+             SelectBlockStaff(0, 0);
+             Doc().ResetBackup();
+             Doc().SelMeasBackup(1);
+             Doc().BindByTie(1, 8, 0, 14, 0);
+             CKVMsg* held = Live(0, 1, 0);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+         }},
+        {"an F sharp entered at the caret after an F sharp, into the empty voice 2, goes to the start before the "
+         "sharp",
+         [&] {
+             note(0, f4, 1, 0, kF4);
+             note(64, f4, 1, ACCI_SHARP, kF4 + 1);
+             Meas(0, 0)->UpdateStartTime(1, 0, 0, 0);
+         },
+         [&] {
+             Doc().JumpToMeas(1);
+             Doc().m_nCaretPos = 192;
+             CKVMsg entered(Doc().m_pCurMeas, POINT {192, f4}, MSG_NOTE, 1, DUR_QUARTER, 2, 0, 0, 0, 0, 0);
+             CKVMsg* placed = Doc().InsertNoteMsgInCurrentMeas(&entered, 0, 1, 0, 0, 1, nullptr);
+             ASSERT_NE(placed, nullptr);
+             EXPECT_EQ(placed->m_nPosX, 0);
+         }},
+        {"a C sharp moved up a semitone from the end of measure 0, whose tie into the C sharp of measure 1 "
+         "becomes a slur: that C sharp writes its sharp",
+         [&] {
+             CKVMsg* first = noteIn(0, 192, c4, 1, ACCI_SHARP, kCSharp4);
+             CKVMsg* held = noteIn(1, 0, c4, 1, 0, kCSharp4);
+             for (int m : {0, 1})
+                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             // The host's step over the selection.
+             SelectMeas(0, 0);
+             Doc().ResetBackup();
+             Doc().SelMeasBackup(1);
+             ASSERT_EQ(Doc().DetailMsgMoveUpDown(1, 3), 1);
+             CKVMsg* held = Live(0, 1, 0);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+         }},
     };
     for (const Row& row : rows) {
         for (const BOOL recording : {1, 0}) {
