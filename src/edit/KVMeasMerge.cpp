@@ -618,11 +618,11 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
             RetimeVoice(*this, v, overwrite, autoBeam, drum, false);
     }
 
-    // Everything else keeps its place relative to the first pasted note,
-    // which now stands at x.
-    const short d = first ? x : 0;
+    // Everything else keeps its place relative to the caret, where the
+    // first pasted note stands: also where the measure took none of them.
+    const short d = x;
     std::map<CKVMsg*, short> graceShifts;
-    for (int v = 1; first && v <= kVoices; ++v) {
+    for (int v = 1; v <= kVoices; ++v) {
         if (spans[v - 1].first != SHRT_MAX)
             graceShifts.merge(LeadingGraceShifts(*source, static_cast<BYTE>(v), d, floors[v - 1], spans[v - 1].first));
     }

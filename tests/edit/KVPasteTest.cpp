@@ -637,6 +637,13 @@ TEST_F(PasteOrderTest, AnOverwritingDropTakesOnlyWhatItsMusicCovers)
              score->Note(Meas(0, 2), {.x = 0, .y = kD4, .code = DUR_HALF});
          },
          0, 0, 2, 192, {"D4 E4 grace:C5 grace:G4"}},
+        {"a grace note before a half that does not fit over the last quarter",
+         [&] {
+             score->Grace(Meas(0, 0), {.x = 0, .y = kE5, .code = DUR_EIGHTH});
+             score->Note(Meas(0, 0), {.x = 8, .y = kD5, .code = DUR_HALF});
+             gabc(2);
+         },
+         0, 0, 2, 192, {"G4 A4 B4 grace:E5 C5"}},
         {"half a measure over a full one at x 0",
          [&] {
              Quarter(Meas(0, 0), 0, kD5);
