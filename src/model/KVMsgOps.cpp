@@ -924,14 +924,16 @@ int CKVMsg::IsValidNote()
 
 void CKVMsg::BindByTremolo(int strokes)
 {
-    if (m_byKind != MSG_NOTE || (m_wDuration & 0xFF) >= strokes + 3)
+    // A grace note has no time of its own to divide.
+    if (m_byKind != MSG_NOTE || (m_wDuration & 0xFF) >= strokes + 3 || tickmath::IsGrace(*this))
         return;
     CKVMeas* meas = tickmath::MeasureOf(this);
     if (!meas)
         return;
     CKVMsg* other =
         meas->GetNearestRightOfX(m_byVoice, static_cast<short>(m_nPosX + 1), kNotesAndRests, kChordsWhole);
-    if (!other || other->m_byKind == MSG_REST || (other->m_wDuration & 0xFF) != (m_wDuration & 0xFF))
+    if (!other || other->m_byKind == MSG_REST || (other->m_wDuration & 0xFF) != (m_wDuration & 0xFF) ||
+        tickmath::IsGrace(*other))
         return;
     // A measure whose record holds no more symbols passes the pair over as
     // it stands.

@@ -569,6 +569,19 @@ TEST_F(MsgOpsTest, TremoloNeedsAShortEnoughPair)
     EXPECT_EQ(meas->GetMsgNum(), 2);
 }
 
+// A grace note has no time of its own to divide, at either end of a pair.
+TEST_F(MsgOpsTest, ATremoloBindsNoGraceNote)
+{
+    CKVMsg* grace = score->Grace(meas, {.x = 0});
+    CKVMsg* quarter = score->Note(meas, {.x = 64});
+    CKVMsg* last = score->Grace(meas, {.x = 128});
+    grace->BindByTremolo(1);
+    quarter->BindByTremolo(1);
+    for (const CKVMsg* note : {grace, quarter, last})
+        EXPECT_EQ(note->m_wFlag & 0x3000, 0);
+    EXPECT_EQ(meas->GetMsgNum(), 3);
+}
+
 TEST_F(MsgOpsTest, TremoloBindsTwoQuarters)
 {
     CKVMsg* a = score->Note(meas, {.x = 0});
