@@ -618,13 +618,14 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
             RetimeVoice(*this, v, overwrite, autoBeam, drum, false);
     }
 
-    // Everything else keeps its place relative to the caret, where the
-    // first pasted note stands: also where the measure took none of them.
-    const short d = x;
+    // Everything else keeps its place relative to the first pasted note,
+    // which now stands at x. Grace notes keep theirs relative to the caret
+    // also where the measure took none of the pasted notes.
+    const short d = first ? x : 0;
     std::map<CKVMsg*, short> graceShifts;
     for (int v = 1; v <= kVoices; ++v) {
         if (spans[v - 1].first != SHRT_MAX)
-            graceShifts.merge(LeadingGraceShifts(*source, static_cast<BYTE>(v), d, floors[v - 1], spans[v - 1].first));
+            graceShifts.merge(LeadingGraceShifts(*source, static_cast<BYTE>(v), x, floors[v - 1], spans[v - 1].first));
     }
     for (CKVMsg* msg : tickmath::LiveChildren(*source)) {
         if (IsRhythmic(*msg) && !IsGrace(*msg))
@@ -632,7 +633,8 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
         if (msg->m_byKind == MSG_CLEF || (voice != 0 && msg->m_byVoice != voice))
             continue;
         const auto shifted = graceShifts.find(msg);
-        msg->OffsetX(static_cast<short>(d + (shifted != graceShifts.end() ? shifted->second : 0)));
+        const short from = IsRhythmic(*msg) ? x : d;
+        msg->OffsetX(static_cast<short>(from + (shifted != graceShifts.end() ? shifted->second : 0)));
         CKVMsg* copy = msg->CopyToParent(this, kHolderOwns);
         if (!copy)
             continue;
