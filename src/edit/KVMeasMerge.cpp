@@ -164,7 +164,6 @@ void RetimeVoice(CKVMeas& meas, int voice, int overwrite, int autoBeam, bool dru
         meas.UpdatePos(v, 3, 1, 0);
 }
 
-
 // The notes, rests, chords and beam groups of a measure left to right, and
 // at one place in the order they start: each is then fitted after the
 // music that comes before it, however a file listed them.

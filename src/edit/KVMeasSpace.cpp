@@ -43,27 +43,25 @@ void CKVMeas::NoteSpaceOrder(unsigned char voice, int unused, int passOn, int wi
         if (msg && (voice == 0 || msg->m_byVoice == voice))
             msg->NoteSpaceOrder();
     }
-    if (!withGrace) {
-        // Without placing them anew, grace notes still lead into their notes.
-        KeepGraceNotesByTheirNotes(voice);
-        SpellAfterSpacing();
-        return;
+    if (withGrace) {
+        // Each main note's grace notes go between it and the symbol before
+        // it. The walk is copied: placing grace notes may rebuild it.
+        ResetGetNextMsg(kChordsWhole, kWalkTimeOrder, kWalkOwnStaff, kWalkTimedOnly);
+        const std::vector<DWORD> walk = measplace::WalkIds(*this);
+        CKVDoc* doc = DocOf(*this);
+        const int space = doc ? doc->m_nStaffSpace : nCurStaffSpace;
+        short left = 0;
+        for (DWORD id : walk) {
+            CKVMsg* msg = tickmath::Resolve(*this, id);
+            if (!msg || !tickmath::IsNoteRestChord(*msg) || tickmath::IsGrace(*msg))
+                continue;
+            SetGraceNotePosByStartTime(msg, left);
+            left = static_cast<short>(msg->m_nPosX + 4 * space);
+        }
     }
-
-    // Each main note's grace notes go between it and the symbol before it.
-    // The walk is copied: placing grace notes may rebuild it.
-    ResetGetNextMsg(kChordsWhole, kWalkTimeOrder, kWalkOwnStaff, kWalkTimedOnly);
-    const std::vector<DWORD> walk = measplace::WalkIds(*this);
-    CKVDoc* doc = DocOf(*this);
-    const int space = doc ? doc->m_nStaffSpace : nCurStaffSpace;
-    short left = 0;
-    for (DWORD id : walk) {
-        CKVMsg* msg = tickmath::Resolve(*this, id);
-        if (!msg || !tickmath::IsNoteRestChord(*msg) || tickmath::IsGrace(*msg))
-            continue;
-        SetGraceNotePosByStartTime(msg, left);
-        left = static_cast<short>(msg->m_nPosX + 4 * space);
-    }
+    // Placed anew or not, grace notes lead into their notes.
     KeepGraceNotesByTheirNotes(voice);
-    SpellAfterSpacing();
+    // A note that spacing moved past a note of another voice reads other
+    // accidentals in force: each note keeps its key and shows it again.
+    UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
 }

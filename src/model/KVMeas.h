@@ -294,8 +294,6 @@ public:
     // Defined in timing/KVMeasSpacing.cpp
     void GetNotePosByStartTime();
     void SetNotePosByStartTime();
-    // Spells every note again after spacing moved notes past each other.
-    void SpellAfterSpacing();
 
     // Defined in timing/KVMeasGraceLeads.cpp
     // Places the grace notes and clef changes listed on a main note between

@@ -230,11 +230,6 @@ void CKVMeas::SetNotePosByStartTime()
         if (CKVMsg* group = tickmath::Resolve(*this, id))
             spacing::OrderGroupByPosition(*group);
     }
-    SpellAfterSpacing();
-}
-
-void CKVMeas::SpellAfterSpacing()
-{
     // A note that spacing moved past a note of another voice reads other
     // accidentals in force: each note keeps its key and shows it again.
     UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);

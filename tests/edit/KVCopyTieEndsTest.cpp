@@ -379,6 +379,14 @@ TEST_F(CopyTieEndsTest, ANoteATieIsTakenFromShowsTheAccidentalItCarried)
             Meas(0, meas)->ObjectBackup(kBackupRecorded, kBackupCrossStaff);
         Doc().DeleteMsg(symbol(), respace);
     };
+    // Measure `from` of staff 0 dragged (moved or copied) to the start of
+    // measure `to` of `staff` and dropped there.
+    const auto carry = [&](int from, int move, int staff, int to, int overwrite) {
+        SelectMeas(0, from);
+        ASSERT_EQ(Doc().SelRectMouseDrag(0, move), 1);
+        CursorAt(staff, to);
+        ASSERT_EQ(Doc().SelRectMouseDrop(0, overwrite, 0), 1);
+    };
     struct Row {
         const char* name;
         std::function<void()> command;
@@ -386,13 +394,7 @@ TEST_F(CopyTieEndsTest, ANoteATieIsTakenFromShowsTheAccidentalItCarried)
         std::function<CKVMsg*()> untied = nullptr;
     };
     const std::vector<Row> rows {
-        {"a drag move of the first measure to an alto staff",
-         [&] {
-             SelectMeas(0, 0);
-             ASSERT_EQ(Doc().SelRectMouseDrag(0, 1), 1);
-             CursorAt(1, 4);
-             ASSERT_EQ(Doc().SelRectMouseDrop(0, 0, 0), 1);
-         }},
+        {"a drag move of the first measure to an alto staff", [&] { carry(0, 1, 1, 4, 0); }},
         {"a cut of the first measure",
          [&] {
              ImageBuffer image;
@@ -429,13 +431,7 @@ TEST_F(CopyTieEndsTest, ANoteATieIsTakenFromShowsTheAccidentalItCarried)
                              block->m_rcBlock.top + static_cast<short>(block->m_arrStaffY[0]) - 9};
              ASSERT_NE(Doc().InsertNewNoteMsg(at, MSG_NOTE, 1, DUR_QUARTER, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), nullptr);
          }},
-        {"a drop with overwrite over the first measure",
-         [&] {
-             SelectMeas(0, 2);
-             ASSERT_EQ(Doc().SelRectMouseDrag(0, 0), 1);
-             CursorAt(0, 0);
-             ASSERT_EQ(Doc().SelRectMouseDrop(0, 1, 0), 1);
-         }},
+        {"a drop with overwrite over the first measure", [&] { carry(2, 0, 0, 0, 1); }},
         {"the first measure deleted",
          [&] {
              Doc().ResetBackup();
@@ -449,9 +445,7 @@ TEST_F(CopyTieEndsTest, ANoteATieIsTakenFromShowsTheAccidentalItCarried)
     for (const Row& row : rows) {
         for (const BOOL recording : {1, 0}) {
             SCOPED_TRACE(std::string(row.name) + (recording ? ", recording" : ", not recording"));
-            score = std::make_unique<kvtest::ScoreBuilder>(Shape());
-            Doc().m_bBackupRecord = recording;
-            Doc().JumpToPage(0);
+            FreshScore(recording);
             for (int m = 0; m < 3; ++m)
                 score->Setup(Meas(0, m), {.keyType = CKVMeas::KEY_SHARPS, .keyCount = 2});
             for (int m = 0; m < 9; ++m)

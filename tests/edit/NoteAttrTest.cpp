@@ -161,9 +161,7 @@ TEST_F(NoteAttrTest, AVoiceChangeKeepsTheKeyATieCarries)
     for (const Row& row : rows) {
         for (const BOOL recording : {1, 0}) {
             SCOPED_TRACE(std::string(row.name) + (recording ? ", recording" : ", not recording"));
-            score = std::make_unique<kvtest::ScoreBuilder>(Shape());
-            Doc().m_bBackupRecord = recording;
-            Doc().JumpToPage(0);
+            FreshScore(recording);
             CKVMsg* first = row.tiedFrom();
             CKVMsg* held = note(1, 0, DUR_WHOLE, 0);
             ASSERT_EQ(first->GetMidiKey(), kCSharp5);
@@ -600,9 +598,7 @@ TEST_F(NoteAttrTest, ATieOverTheBarLineStaysOneHeldNoteThroughEveryRespelling)
     for (const Row& row : rows) {
         for (const BOOL recording : {1, 0}) {
             SCOPED_TRACE(std::string(row.name) + (recording ? ", recording" : ", not recording"));
-            score = std::make_unique<kvtest::ScoreBuilder>(Shape());
-            Doc().m_bBackupRecord = recording;
-            Doc().JumpToPage(0);
+            FreshScore(recording);
             for (int m = 0; m < 4; ++m)
                 score->Setup(Meas(0, m), {.keyType = CKVMeas::KEY_SHARPS, .keyCount = 2});
             first = score->Note(Meas(0, 0), {.x = 192, .y = g4, .accidental = ACCI_SHARP});
@@ -656,6 +652,21 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
     };
     const auto note = [&](short x, short y, BYTE voice, BYTE accidental, BYTE key) {
         return noteIn(0, x, y, voice, accidental, key);
+    };
+    // A note at the end of measure 0 that writes its accidental, tied over
+    // the bar line into the note at its step that starts measure 1.
+    const auto tiedOverTheBar = [&](short y, BYTE key) {
+        CKVMsg* first = noteIn(0, 192, y, 1, ACCI_SHARP, key);
+        CKVMsg* held = noteIn(1, 0, y, 1, 0, key);
+        for (int m : {0, 1})
+            Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+        score->Tie(first, held);
+    };
+    // The host's step over a selection the command's row makes first.
+    const auto hostStepOver = [&](const std::function<void()>& select) {
+        select();
+        Doc().ResetBackup();
+        Doc().SelMeasBackup(1);
     };
     // The cursor in a measure of staff 0 on page 0, 3 measures a block.
     const auto cursorAt = [&](int meas, short caret) {
@@ -780,12 +791,8 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
         {"measures 0 and 1 pasted into 3 and 4: a C sharp tied over the bar line from a C sharp that writes "
          "its sharp hides its own, and the C sharp after it writes one",
          [&] {
-             CKVMsg* first = noteIn(0, 192, c4, 1, ACCI_SHARP, kCSharp4);
-             CKVMsg* held = noteIn(1, 0, c4, 1, 0, kCSharp4);
+             tiedOverTheBar(c4, kCSharp4);
              noteIn(1, 128, c4, 1, ACCI_SHARP, kCSharp4);
-             for (int m : {0, 1})
-                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
-             score->Tie(first, held);
          },
          [&] {
              SelectBlockStaff(0, 0);
@@ -817,18 +824,9 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
          }},
         {"the tie from an F sharp over the bar line into an F taken away by tying the two again: the F writes "
          "the sharp the tie carried",
+         [&] { tiedOverTheBar(f4, kF4 + 1); },
          [&] {
-             CKVMsg* first = noteIn(0, 192, f4, 1, ACCI_SHARP, kF4 + 1);
-             CKVMsg* held = noteIn(1, 0, f4, 1, 0, kF4 + 1);
-             for (int m : {0, 1})
-                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
-             score->Tie(first, held);
-         },
-         [&] {
-             // The host's step over the selection.
-             SelectBlockStaff(0, 0);
-             Doc().ResetBackup();
-             Doc().SelMeasBackup(1);
+             hostStepOver([&] { SelectBlockStaff(0, 0); });
              Doc().BindByTie(1, 8, 0, 14, 0);
              CKVMsg* held = Live(0, 1, 0);
              ASSERT_NE(held, nullptr);
@@ -851,18 +849,9 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
          }},
         {"a C sharp moved up a semitone from the end of measure 0, whose tie into the C sharp of measure 1 "
          "becomes a slur: that C sharp writes its sharp",
+         [&] { tiedOverTheBar(c4, kCSharp4); },
          [&] {
-             CKVMsg* first = noteIn(0, 192, c4, 1, ACCI_SHARP, kCSharp4);
-             CKVMsg* held = noteIn(1, 0, c4, 1, 0, kCSharp4);
-             for (int m : {0, 1})
-                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
-             score->Tie(first, held);
-         },
-         [&] {
-             // The host's step over the selection.
-             SelectMeas(0, 0);
-             Doc().ResetBackup();
-             Doc().SelMeasBackup(1);
+             hostStepOver([&] { SelectMeas(0, 0); });
              ASSERT_EQ(Doc().DetailMsgMoveUpDown(1, 3), 1);
              CKVMsg* held = Live(0, 1, 0);
              ASSERT_NE(held, nullptr);
@@ -872,9 +861,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
     for (const Row& row : rows) {
         for (const BOOL recording : {1, 0}) {
             SCOPED_TRACE(std::string(row.name) + (recording ? ", recording" : ", not recording"));
-            score = std::make_unique<kvtest::ScoreBuilder>(Shape());
-            Doc().m_bBackupRecord = recording;
-            Doc().JumpToPage(0);
+            FreshScore(recording);
             row.layout();
             Settle();
             ASSERT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");

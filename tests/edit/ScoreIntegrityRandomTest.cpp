@@ -2659,11 +2659,9 @@ protected:
             break;
         case 2: {
             const short mode = static_cast<short>(Pick(3));
-            Note("beams broken at the selection voice " + std::to_string(voice) + " mode " + std::to_string(mode));
-            Run([&] {
-                Doc().ResetBackup();
-                KeepsMusic("breaking beams", false, [&] { Doc().MakeSubBeam(static_cast<short>(voice), mode); });
-            });
+            OwnStepKeepsMusic("beams broken at the selection voice " + std::to_string(voice) + " mode " +
+                                  std::to_string(mode),
+                              "breaking beams", [&] { Doc().MakeSubBeam(static_cast<short>(voice), mode); });
             break;
         }
         case 3:
@@ -2687,15 +2685,23 @@ protected:
             break;
         }
         default:
-            Note("space the selection by time voice " + std::to_string(voice));
-            Run([&] {
-                Doc().ResetBackup();
-                KeepsMusic("spacing the selection by time", false,
-                           [&] { Doc().NoteSpaceOrder(static_cast<unsigned char>(voice)); });
-            });
+            OwnStepKeepsMusic("space the selection by time voice " + std::to_string(voice),
+                              "spacing the selection by time",
+                              [&] { Doc().NoteSpaceOrder(static_cast<unsigned char>(voice)); });
             break;
         }
         draws = commands;
+    }
+
+    // A command that opens its own undo step and changes only how the music
+    // is written.
+    void OwnStepKeepsMusic(const std::string& step, const std::string& what, const std::function<void()>& command)
+    {
+        Note(step);
+        Run([&] {
+            Doc().ResetBackup();
+            KeepsMusic(what, false, command);
+        });
     }
 
     // The chord names of the first staff made anew, which changes no note.

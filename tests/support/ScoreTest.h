@@ -26,6 +26,15 @@ protected:
 
     virtual ScoreShape Shape() { return ScoreShape {}; }
 
+    // A new score of the fixture's shape for one row of a table, undo
+    // recording on or off, page 0 current.
+    void FreshScore(BOOL recording)
+    {
+        score = std::make_unique<ScoreBuilder>(Shape());
+        Doc().m_bBackupRecord = recording;
+        Doc().JumpToPage(0);
+    }
+
     CKVDoc& Doc() { return score->Doc(); }
 
     std::unique_ptr<ScoreBuilder> score;
