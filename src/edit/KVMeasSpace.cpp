@@ -10,6 +10,7 @@
 #include "model/MeasPlace.h"
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
+#include "timing/SpacingSpelling.h"
 
 #include <algorithm>
 #include <vector>
@@ -36,6 +37,7 @@ CRect CKVMeas::GetRealMeasRect(int flag)
 
 void CKVMeas::NoteSpaceOrder(unsigned char voice, int unused, int passOn, int withGrace)
 {
+    const spacing::StepOrder before(*this);
     UpdateStartTime(voice, unused, 0, passOn);
     LinkGraceNotesByPlace();
     for (DWORD id : tickmath::ChildIds(*this)) {
@@ -61,7 +63,7 @@ void CKVMeas::NoteSpaceOrder(unsigned char voice, int unused, int passOn, int wi
     }
     // Placed anew or not, grace notes lead into their notes.
     KeepGraceNotesByTheirNotes(voice);
-    // A note that spacing moved past a note of another voice reads other
-    // accidentals in force: each note keeps its key and shows it again.
-    UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    // A note that spacing moved past a note of another voice at its step
+    // reads other accidentals in force, and shows its key again.
+    before.SpellWhereChanged();
 }

@@ -108,6 +108,17 @@ int AccidentalShift(int code)
     }
 }
 
+int AccidentalFor(int semitones)
+{
+    switch (semitones) {
+    case 1: return ACCI_SHARP;
+    case -1: return ACCI_FLAT;
+    case 2: return ACCI_DOUBLE_SHARP;
+    case -2: return ACCI_DOUBLE_FLAT;
+    default: return ACCI_NATURAL;
+    }
+}
+
 void SetAccidentalCode(CKVMsg& msg, int code)
 {
     msg.m_byAccidental = static_cast<BYTE>((msg.m_byAccidental & ~ACCI_CODE_MASK) | (code & ACCI_CODE_MASK));

@@ -61,6 +61,10 @@ bool PositionOfKey(int key, int clef, const int* spelling, const StaffUnits& uni
 int AccidentalCodeOf(BYTE accidentalByte);
 // Semitones an accidental (or key-signature) code alters a key by.
 int AccidentalShift(int code);
+// The accidental that turns a natural key into a target, for the steps
+// that one accidental reaches: -2 to +2 semitones. Natural for 0: the note
+// is spelled because its context was wrong, so "none" would not do.
+int AccidentalFor(int semitones);
 // Replaces the code and keeps the further bits of the byte.
 void SetAccidentalCode(CKVMsg& msg, int code);
 bool IsBlackKey(int key);

@@ -13,15 +13,6 @@
 
 using namespace kvpitch;
 
-namespace {
-
-bool IsTieEndToSkip(CKVMsg& note)
-{
-    return (note.m_wFlag & MSGFLAG_TIE_END) && !note.IsTieEndNoteInDiffMeas();
-}
-
-} // namespace
-
 short CKVMeas::GetMidiKeyFromPosY(short x, short y)
 {
     int clef = m_byInitClef;
@@ -69,7 +60,7 @@ short CKVMeas::SetParamFromMidiKey()
         // A held note reads as one: a note whose tie carries the key of the
         // note it continues keeps that note's step, whatever another note
         // wrote between them, and shows no accidental of its own.
-        if (IsTieEndToSkip(*msg) && tielink::SpelledWithTieStart(*msg))
+        if (tielink::TieHidesAccidental(*msg) && tielink::SpelledWithTieStart(*msg))
             continue;
 
         const BYTE stored = msg->GetMidiKey();
@@ -136,7 +127,7 @@ void CKVMeas::UpdateNoteKeySignature(int simplify, int allowMove, int reorderCho
             clef = ClefOf(*msg);
             continue;
         }
-        if (msg->m_byKind != MSG_NOTE || IsTieEndToSkip(*msg))
+        if (msg->m_byKind != MSG_NOTE || tielink::TieHidesAccidental(*msg))
             continue;
 
         const int r = msg->UpdateNoteKeySignature(simplify, allowMove);

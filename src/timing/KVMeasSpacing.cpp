@@ -6,6 +6,7 @@
 #include "model/MeasPlace.h"
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
+#include "timing/SpacingSpelling.h"
 #include "timing/SpacingState.h"
 
 #include <algorithm>
@@ -210,6 +211,7 @@ void CKVMeas::SetNotePosByStartTime()
 {
     if (spacing::spacingSlotList.empty())
         return;
+    const spacing::StepOrder before(*this);
     const int space = measplace::LineSpacingOf(*this);
     LinkGraceNotesByPlace();
     ResetGetNextMsg(kChordsWhole, kWalkTimeOrder, kWalkOwnStaff, kWalkTimedOnly);
@@ -230,7 +232,7 @@ void CKVMeas::SetNotePosByStartTime()
         if (CKVMsg* group = tickmath::Resolve(*this, id))
             spacing::OrderGroupByPosition(*group);
     }
-    // A note that spacing moved past a note of another voice reads other
-    // accidentals in force: each note keeps its key and shows it again.
-    UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    // A note that spacing moved past a note of another voice at its step
+    // reads other accidentals in force, and shows its key again.
+    before.SpellWhereChanged();
 }

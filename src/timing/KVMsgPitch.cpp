@@ -98,20 +98,6 @@ Sounding SoundingOf(CKVMsg& note)
     return s;
 }
 
-// The accidental that turns a natural key into a target, for the steps
-// that one accidental reaches: -2 to +2 semitones. Natural for 0: the note
-// is re-spelled because its context was wrong, so "none" would not do.
-int AccidentalFor(int semitones)
-{
-    switch (semitones) {
-    case 1: return ACCI_SHARP;
-    case -1: return ACCI_FLAT;
-    case 2: return ACCI_DOUBLE_SHARP;
-    case -2: return ACCI_DOUBLE_FLAT;
-    default: return ACCI_NATURAL;
-    }
-}
-
 // The 12-byte MIDI head as stored; fields a short head lacks keep the
 // defaults of `head`.
 void ReadHead(CKVMsg& note, MidiNoteHead& head)

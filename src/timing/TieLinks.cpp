@@ -291,6 +291,11 @@ bool SpelledWithTieStart(CKVMsg& note)
     return start && start != &note && StoodWith(note, *start, kvpitch::PitchY(note));
 }
 
+bool TieHidesAccidental(CKVMsg& note)
+{
+    return (note.m_wFlag & MSGFLAG_TIE_END) && !note.IsTieEndNoteInDiffMeas();
+}
+
 void SpellTiedOnAlike(CKVMsg& note, int fromY, int steps)
 {
     const int code = kvpitch::AccidentalCodeOf(note.m_byAccidental);

@@ -67,6 +67,11 @@ CKVMsg* TiedInto(CKVMsg& note);
 // as one held note. Such a note is not spelled again on its own.
 bool SpelledWithTieStart(CKVMsg& note);
 
+// Whether a note ends a tie that hides its accidental: the tie's first
+// note stands in its measure, or in an earlier one and writes an accidental.
+// Such a note shows the key the tie carries and is not spelled on its own.
+bool TieHidesAccidental(CKVMsg& note);
+
 // After a note was spelled again (moved `steps` from the position `fromY`,
 // as kvpitch::PitchY reads it): the notes it ties into, one after the
 // other, that stood at its old step with its key move with it and take its

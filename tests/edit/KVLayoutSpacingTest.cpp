@@ -6,8 +6,10 @@
 #include "document/KVFileInfo.h"
 #include "import/EncDoc.h"
 #include "import/EncImport.h"
+#include "model/PitchMath.h"
 #include "support/Drawing.h"
 #include "support/EncoreWriter.h"
+#include "support/NodeSupport.h"
 #include "support/NoteEntry.h"
 #include "support/ScoreIntegrity.h"
 #include "support/SelectionSupport.h"
@@ -18,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +39,18 @@ protected:
     void SetUp() override
     {
         SelectionTest::SetUp();
+        LayOut();
+    }
+
+    // A new score for one row of a table, laid out as the fixture's.
+    void NewScore()
+    {
+        FreshScore(1);
+        LayOut();
+    }
+
+    void LayOut()
+    {
         // Staff space 8, four measures a block, laid out afresh.
         Doc().m_bBackupRecord = 0;
         score->SetLineSpacing(8);
@@ -112,47 +128,106 @@ TEST_F(LayoutSpacingTest, WithoutSelectionTheCursorColumnIsSpaced)
     EXPECT_EQ(Meas(0, 2)->GetMsg(1)->m_nPosX, 40);
 }
 
-// Voice 1's F sharp reads the sharp of voice 2's F sharp left of it; spaced
-// by time it stands before that note and must write its own sharp.
-TEST_F(LayoutSpacingTest, NotesSpacedPastAnotherVoiceShowWhatTheySound)
+// A note reads the accidentals written before it at its step, by any voice;
+// a note tied on from a note of its key shows that note's key. Spacing and
+// entry write an accidental only where spacing changed which note comes
+// first at a step, and there only on a note that would show another key
+// than it sounds: every other accidental stays as the user wrote it (a
+// written one that repeats the one in force, a tied note's none).
+TEST_F(LayoutSpacingTest, SpacingAndEntryRespellOnlyNotesTheyMovePastAnother)
 {
+    constexpr short kF4 = -4;
+    constexpr short kB4 = -16;
+    constexpr short kE5 = -28;
+    const auto note = [&](int staff, int meas, NoteShape shape, int key) {
+        CKVMsg* made = score->Note(Meas(staff, meas), shape);
+        made->MakeMidiMsgFromY(1);
+        made->SetMidiKey(static_cast<BYTE>(key));
+        return made;
+    };
+    // Voice 1's F sharp reads the sharp of voice 2's F sharp left of it;
+    // spaced by time it stands before that note and must write its own
+    // sharp, while voice 2's keeps the one it wrote.
+    const auto readsAnotherVoice = [&] {
+        score->Note(Meas(0, 1), {.x = 0, .y = 8});
+        score->Note(Meas(0, 1), {.x = 5, .y = -8, .code = DUR_HALF, .voice = 2});
+        note(0, 1, {.x = 10, .y = kF4, .voice = 2, .accidental = ACCI_SHARP}, 66);
+        note(0, 1, {.x = 40, .y = kF4}, 66);
+    };
+    // Two treble staves. Staff 1: a B flat half that writes its flat, tied
+    // to a B flat half, tied over the bar line into a B flat half, then a B
+    // flat half that writes its flat again.
+    const auto heldOverTheBar = [&] {
+        score->Setup(Meas(1, 0), {.clef = 1});
+        score->Setup(Meas(1, 1), {.clef = 1});
+        CKVMsg* a = note(1, 0, {.x = 0, .y = kB4, .code = DUR_HALF, .accidental = ACCI_FLAT}, 70);
+        CKVMsg* b = note(1, 0, {.x = 128, .y = kB4, .code = DUR_HALF}, 70);
+        CKVMsg* c = note(1, 1, {.x = 0, .y = kB4, .code = DUR_HALF}, 70);
+        note(1, 1, {.x = 128, .y = kB4, .code = DUR_HALF, .accidental = ACCI_FLAT}, 70);
+        score->Tie(a, b);
+        score->Tie(b, c);
+    };
+    const auto spaceSelected = [&](int staff, int meas) {
+        SelectMeas(staff, meas);
+        Doc().ResetBackup();
+        Doc().NoteSpaceOrder(0);
+    };
+    const auto spaceColumn = [&](int math, int meas) {
+        ASSERT_GE(Doc().JumpToMeas(meas + 1), 1);
+        Doc().m_pCurMeas = Meas(0, meas);
+        Doc().ResetBackup();
+        Doc().SetNoteSpace(math, meas, meas, 0, 0, 1);
+    };
     struct Row {
         const char* name;
-        std::function<void(int meas)> space;
+        std::function<void()> layout;
+        std::function<void()> command;
+        int staff;
+        int meas;
+        // The accidental codes of the measure's notes left to right.
+        std::vector<int> accidentals;
     };
-    const auto column = [&](int math) {
-        return [&, math](int meas) {
-            ASSERT_GE(Doc().JumpToMeas(meas + 1), 1);
-            Doc().m_pCurMeas = Meas(0, meas);
-            Doc().ResetBackup();
-            Doc().SetNoteSpace(math, meas, meas, 0, 0, 1);
-        };
+    const std::vector<Row> rows {
+        {"a note read another voice's sharp, selection spaced by time", readsAnotherVoice,
+         [&] { spaceSelected(0, 1); }, 0, 1, {0, 0, ACCI_SHARP, ACCI_SHARP}},
+        {"a note read another voice's sharp, column spaced by time", readsAnotherVoice,
+         [&] { spaceColumn(1, 1); }, 0, 1, {0, 0, ACCI_SHARP, ACCI_SHARP}},
+        {"a note read another voice's sharp, column spaced naturally", readsAnotherVoice,
+         [&] { spaceColumn(0, 1); }, 0, 1, {0, 0, ACCI_SHARP, ACCI_SHARP}},
+        {"a quarter entered at the caret above a B flat held over the bar line", heldOverTheBar,
+         [&] {
+             ASSERT_GE(Doc().JumpToMeas(2), 1);
+             Doc().m_nCaretPos = 0;
+             CKVMsg entered(Doc().m_pCurMeas, POINT {0, -8}, MSG_NOTE, 1, DUR_QUARTER, 1, 0, 0, 0, 0, 0);
+             ASSERT_NE(Doc().InsertNoteMsgInCurrentMeas(&entered, 0, 1, 0, 0, 1, nullptr), nullptr);
+         },
+         1, 1, {0, ACCI_FLAT}},
+        {"a B flat held over the bar line spaced by time", heldOverTheBar, [&] { spaceSelected(1, 1); }, 1, 1,
+         {0, ACCI_FLAT}},
+        {"a B flat held over the bar line, column spaced naturally", heldOverTheBar, [&] { spaceColumn(0, 1); },
+         1, 1, {0, ACCI_FLAT}},
+        {"two E flats that write their flats spaced by time",
+         [&] {
+             note(0, 1, {.x = 20, .y = kE5, .accidental = ACCI_FLAT}, 75);
+             note(0, 1, {.x = 90, .y = kE5, .accidental = ACCI_FLAT}, 75);
+         },
+         [&] { spaceSelected(0, 1); }, 0, 1, {ACCI_FLAT, ACCI_FLAT}},
     };
-    const Row rows[] = {{"selection spaced by time",
-                         [&](int meas) {
-                             SelectMeas(0, meas);
-                             Doc().ResetBackup();
-                             Doc().NoteSpaceOrder(0);
-                         }},
-                        {"column spaced by time", column(1)},
-                        {"column spaced naturally", column(0)}};
-    for (int r = 0; r < 3; ++r) {
-        CKVMeas* meas = Meas(0, r + 1);
-        score->Note(meas, {.x = 0, .y = 8});
-        score->Note(meas, {.x = 5, .y = -8, .code = DUR_HALF, .voice = 2});
-        CKVMsg* sharp = score->Note(meas, {.x = 10, .y = -4, .voice = 2, .accidental = ACCI_SHARP});
-        CKVMsg* read = score->Note(meas, {.x = 40, .y = -4});
-        for (CKVMsg* note : {sharp, read}) {
-            note->MakeMidiMsgFromY(1);
-            note->SetMidiKey(66);
-        }
-    }
-    score->Settle();
-    ASSERT_EQ(Joined(SpellingProblems(Doc())), "");
-    for (int r = 0; r < 3; ++r) {
-        SCOPED_TRACE(rows[r].name);
-        rows[r].space(r + 1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        NewScore();
+        row.layout();
+        score->Settle();
+        ASSERT_EQ(Joined(SpellingProblems(Doc())), "");
+        row.command();
         EXPECT_EQ(Joined(SpellingProblems(Doc())), "");
+        std::vector<CKVMsg*> notes;
+        AppendNotesUnder(*Meas(row.staff, row.meas), notes);
+        std::stable_sort(notes.begin(), notes.end(), [](CKVMsg* a, CKVMsg* b) { return a->m_nPosX < b->m_nPosX; });
+        std::vector<int> accidentals;
+        for (CKVMsg* n : notes)
+            accidentals.push_back(kvpitch::AccidentalCodeOf(n->m_byAccidental));
+        EXPECT_EQ(accidentals, row.accidentals);
     }
 }
 
@@ -500,6 +575,66 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<GraceRow>& info) { return std::string(info.param.name); });
 
 // The same for a grace note read from an Encore file.
+// atraing.enc as the import leaves it: a quarter entered at the caret of
+// the first staff in each column changes no accidental on the other staves,
+// and spacing each column then by time (the cursor's column), naturally and
+// by note values changes none at all.
+TEST_F(LayoutSpacingTest, SpacingAndEntryKeepTheAccidentalsOfAReadScore)
+{
+    const auto path = SharedEncoreFile("atraing.enc");
+    if (!path)
+        GTEST_SKIP() << "atraing.enc is not there";
+    std::ifstream in(*path, std::ios::binary);
+    std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The accidental byte of every note from the staff `first` on.
+    const auto accidentals = [](CKVSystem& master, short first) {
+        std::map<DWORD, BYTE> bytes;
+        for (short s = first; s < master.GetStaffNum(); ++s)
+            for (LONG m = 0; m < master.GetMeasNum(); ++m) {
+                std::vector<CKVMsg*> notes;
+                AppendNotesUnder(*master.GetStaff(s)->GetMeas(m), notes);
+                for (CKVMsg* note : notes)
+                    bytes[note->m_dwMsgId] = note->m_byAccidental;
+            }
+        return bytes;
+    };
+    // Runs `edit` on each column of the score as read, and counts the notes
+    // from the staff `first` on whose accidental it changed.
+    const auto changed = [&](short first, const std::function<void(CKVDoc&, int)>& edit) {
+        CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+        CKVDoc doc;
+        CEncDoc enc;
+        EXPECT_EQ(ImportEncore(file, enc, doc, MakeRecordingDC(800, 600, 72).get(), doc.m_ScoreView, nullptr), 1);
+        doc.m_bBackupRecord = 0;
+        CKVSystem& master = *doc.m_arrSystem.GetAt(0);
+        const std::map<DWORD, BYTE> before = accidentals(master, first);
+        for (int m = 0; m < master.GetMeasNum(); ++m) {
+            EXPECT_GE(doc.JumpToMeas(m + 1), 1);
+            edit(doc, m);
+        }
+        int count = 0;
+        for (const auto& [id, accidental] : accidentals(master, first)) {
+            const auto was = before.find(id);
+            count += was != before.end() && was->second != accidental;
+        }
+        return count;
+    };
+    EXPECT_EQ(changed(0,
+                      [](CKVDoc& doc, int m) {
+                          doc.NoteSpaceOrder(0);
+                          doc.SetNoteSpace(0, m, m, 0, 0, 1);
+                          doc.SetNoteSpace(1, m, m, 0, 0, 1);
+                      }),
+              0);
+    EXPECT_EQ(changed(1,
+                      [](CKVDoc& doc, int) {
+                          ASSERT_EQ(doc.m_nCurStaff, 0);
+                          CKVMsg quarter(doc.m_pCurMeas, POINT {0, -8}, MSG_NOTE, 1, DUR_QUARTER, 1, 0, 0, 0, 0, 0);
+                          doc.InsertNoteMsgInCurrentMeas(&quarter, 0, 1, 0, 0, 1, nullptr);
+                      }),
+              0);
+}
+
 TEST_F(LayoutSpacingTest, GraceNoteOfAnEncoreFileStaysBeforeItsNote)
 {
     // Eighths at 0, 75, 120 and 160, a grace note at 65.

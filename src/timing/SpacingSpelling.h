@@ -1,0 +1,50 @@
+#pragma once
+// The accidentals spacing leaves a measure: a note reads the accidentals
+// written before it at its step, so only spacing that changes which note
+// comes first at a step can change what a note shows, and only such a note
+// writes an accidental again. Not part of the library's interface.
+
+#include "Platform.h"
+
+#include <utility>
+#include <vector>
+
+class CKVMeas;
+
+namespace spacing {
+
+// The order in which the notes of a measure meet at each step, taken
+// before the measure is spaced: of the measure itself and of the measures
+// above and below where its notes are drawn on a neighbouring staff.
+class StepOrder {
+public:
+    explicit StepOrder(CKVMeas& meas);
+
+    // After the spacing: in each of those measures where the order at some
+    // step changed (a neighbour only where it may change at this point of a
+    // command), the
+    // notes that now show another key than they sound write the accidental
+    // of their key (SpellOffKeyNotes). Every other spelling stays the
+    // user's: a measure whose order held keeps every accidental.
+    void SpellWhereChanged() const;
+
+private:
+    // A note's natural key and id, sorted by key and, at one key, in walk
+    // order.
+    using Order = std::vector<std::pair<int, DWORD>>;
+    struct Context {
+        CKVMeas* meas;
+        Order order;
+    };
+    std::vector<Context> m_contexts;
+};
+
+// Spells only the notes of a measure that show another key than they sound
+// under the accidentals written before them: each writes the accidental
+// that turns its step into its key, and the notes after it read that. A
+// note tied on from a note of its key at its step shows that note's key,
+// written or not, and keeps drawing none; notes that already show their
+// key keep their accidentals, written in force or not.
+void SpellOffKeyNotes(CKVMeas& meas);
+
+} // namespace spacing
