@@ -4,17 +4,14 @@
 // within 20 times the load. "cpu_ratio" is the same ratio in the thread's
 // processor time, which a busy machine does not distort.
 
+#include "AtraingScore.h"
 #include "KvcFile.h"
 #include "Kvorel.h"
-#include "import/EncImport.h"
-#include "support/EncoreWriter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -29,27 +26,9 @@ double ThreadSeconds()
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
-std::vector<BYTE> AtraingBytes()
-{
-    const auto path = kvtest::SharedEncoreFile("atraing.enc");
-    if (!path)
-        return {};
-    std::ifstream in(*path, std::ios::binary);
-    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-int Import(std::vector<BYTE>& bytes, CKVDoc& doc)
-{
-    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
-    CEncDoc enc;
-    CDC dc;
-    dc.Attach(KvCreateRecordingDC(800, 600, 72));
-    return ImportEncore(file, enc, doc, &dc, doc.m_ScoreView, nullptr);
-}
-
 void BM_EncoreImportAgainstKvcLoad(benchmark::State& state)
 {
-    std::vector<BYTE> bytes = AtraingBytes();
+    std::vector<BYTE> bytes = kvbench::AtraingBytes();
     if (bytes.empty()) {
         state.SkipWithError("atraing.enc is not there");
         return;
@@ -58,7 +37,7 @@ void BM_EncoreImportAgainstKvcLoad(benchmark::State& state)
     {
         CKVDoc doc;
         CMemFile file;
-        if (!Import(bytes, doc) || !kvorel::WriteKvcFile(&file, doc)) {
+        if (!kvbench::ImportAtraing(bytes, doc) || !kvorel::WriteKvcFile(&file, doc)) {
             state.SkipWithError("atraing.enc does not import");
             return;
         }
@@ -74,7 +53,7 @@ void BM_EncoreImportAgainstKvcLoad(benchmark::State& state)
         auto doc = std::make_unique<CKVDoc>();
         const double cpuStart = ThreadSeconds();
         const auto start = Clock::now();
-        benchmark::DoNotOptimize(Import(bytes, *doc));
+        benchmark::DoNotOptimize(kvbench::ImportAtraing(bytes, *doc));
         const auto imported = Clock::now();
         const double cpuImported = ThreadSeconds();
         auto loaded = std::make_unique<CKVDoc>();

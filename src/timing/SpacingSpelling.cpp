@@ -116,18 +116,20 @@ void SpellOffKeyNotes(CKVMeas& meas)
         if (read == ACCI_NONE)
             read = keySig[natural.degree];
         const int stored = note.GetMidiKey();
-        if (ClampKey(natural.key + AccidentalShift(read)) != stored) {
-            const int alteration = stored - natural.key;
-            constexpr int kMostOneAccidental = 2;
-            if (std::abs(alteration) <= kMostOneAccidental) {
-                SetAccidentalCode(note, AccidentalFor(alteration));
-                note.MakeNoteMarkCtrl();
-            } else {
-                // No accidental reaches the key from this step: the note
-                // moves to one, as a measure spelled whole would move it.
-                note.UpdateNoteKeySignature(kKeepSpelling, kKeepStep);
-                natural = NaturalOf(note, clef, units);
-            }
+        const int shown = ClampKey(natural.key + AccidentalShift(read));
+        constexpr int kMostOneAccidental = 2;
+        const int alteration = stored - natural.key;
+        if (shown != stored && std::abs(alteration) <= kMostOneAccidental) {
+            SetAccidentalCode(note, AccidentalFor(alteration));
+            note.MakeNoteMarkCtrl();
+            own = AccidentalCodeOf(note.m_byAccidental);
+        } else if (shown != stored && own == ACCI_NONE && std::abs(shown - stored) <= kMostOneAccidental) {
+            // No accidental reaches the key from this step: the note moves
+            // to one, as a measure spelled whole moves a note that writes
+            // none. Further off, or with an accidental of its own, it would
+            // stay as it is.
+            note.UpdateNoteKeySignature(kKeepSpelling, kKeepStep);
+            natural = NaturalOf(note, clef, units);
             own = AccidentalCodeOf(note.m_byAccidental);
         }
         if (own != ACCI_NONE)
