@@ -1232,7 +1232,9 @@ private:
     // Defined in document/KVDocCaret.cpp
     // Grace links of a note entered from a template.
     void LinkGraceNotes(CKVMsg& tmpl, CKVMsg& note);
-    // Re-spaces the measure alone, or the caret's measure column.
+    // Re-spaces the measure alone, or the caret's measure column; a note of
+    // the measure that then shows another key than it sounds writes its
+    // accidental.
     void RespaceAfterEntry(CKVMeas& meas);
     // How far the caret moves past an entered note: its share of the
     // measure, at least two staff spaces.

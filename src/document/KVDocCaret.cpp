@@ -14,6 +14,7 @@
 #include "model/KVSystem.h"
 #include "model/TickMath.h"
 #include "timing/InsertState.h"
+#include "timing/SpacingSpelling.h"
 #include "timing/VoiceRoom.h"
 
 #include <algorithm>
@@ -293,6 +294,12 @@ void CKVDoc::RespaceAfterEntry(CKVMeas& meas)
         const int column = (m_pCurBlock ? m_pCurBlock->m_nFirstMeas : 0) + m_nCurMeas;
         SetNoteSpace(0, column, column, 0, 0, 1);
     }
+    // The entered note was spelled where the measure first placed it: a
+    // grace note then takes the place of its note and the spacing gives it
+    // its own, and the key of a note entered at the caret was read there.
+    // Where it now reads other accidentals it writes what it sounds; the
+    // measure's other notes keep theirs.
+    spacing::SpellOffKeyNotes(meas);
 }
 
 short CKVDoc::CaretStepAfter(CKVMeas& meas, CKVMsg& note)
@@ -345,10 +352,6 @@ CKVMsg* CKVDoc::InsertNoteMsgInCurrentMeas(CKVMsg* tmpl, short code, int graceSo
     }
     LinkGraceNotes(*tmpl, *note);
     RespaceAfterEntry(*meas);
-    // The key was read at the caret; placed by its start (the first note of
-    // a voice goes to the start of the measure), the note may stand before an
-    // accidental it was read after, and writes what it sounds where it is.
-    meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
     meas->AutoBindGraceNoteByBeam(note->m_byVoice);
     GetReDrawRect();
     m_bRedrawPending = 1;

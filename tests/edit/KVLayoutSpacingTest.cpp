@@ -4,9 +4,11 @@
 
 #include "KvcFile.h"
 #include "document/KVFileInfo.h"
+#include "document/SelHit.h"
 #include "import/EncDoc.h"
 #include "import/EncImport.h"
 #include "model/PitchMath.h"
+#include "model/TickMath.h"
 #include "support/Drawing.h"
 #include "support/EncoreWriter.h"
 #include "support/NodeSupport.h"
@@ -21,8 +23,8 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -131,12 +133,15 @@ TEST_F(LayoutSpacingTest, WithoutSelectionTheCursorColumnIsSpaced)
 // A note reads the accidentals written before it at its step, by any voice;
 // a note tied on from a note of its key shows that note's key. Spacing and
 // entry write an accidental only where spacing changed which note comes
-// first at a step, and there only on a note that would show another key
-// than it sounds: every other accidental stays as the user wrote it (a
-// written one that repeats the one in force, a tied note's none).
+// first at a step, or an entered note stands where it reads other
+// accidentals than where it was spelled, and there only on a note that
+// would show another key than it sounds: every other accidental stays as
+// the user wrote it (a written one that repeats the one in force, a tied
+// note's none).
 TEST_F(LayoutSpacingTest, SpacingAndEntryRespellOnlyNotesTheyMovePastAnother)
 {
     constexpr short kF4 = -4;
+    constexpr short kG4 = -8;
     constexpr short kB4 = -16;
     constexpr short kE5 = -28;
     const auto note = [&](int staff, int meas, NoteShape shape, int key) {
@@ -206,6 +211,25 @@ TEST_F(LayoutSpacingTest, SpacingAndEntryRespellOnlyNotesTheyMovePastAnother)
          {0, ACCI_FLAT}},
         {"a B flat held over the bar line, column spaced naturally", heldOverTheBar, [&] { spaceColumn(0, 1); },
          1, 1, {0, ACCI_FLAT}},
+        {"a G grace note entered with the mouse before a G sharp of voice 2, placed after that note's G sharp "
+         "grace note: it writes its natural, and the G sharp its sharp",
+         [&] {
+             note(0, 1, {.x = 0, .y = 4, .voice = 2}, 62);
+             CKVMsg* grace = score->Grace(
+                 Meas(0, 1), {.x = 40, .y = kG4, .code = DUR_EIGHTH, .voice = 2, .accidental = ACCI_SHARP});
+             grace->MakeMidiMsgFromY(1);
+             grace->SetMidiKey(68);
+             note(0, 1, {.x = 64, .y = kG4, .voice = 2}, 68);
+         },
+         [&] {
+             CKVMsg* main = LiveNote(1, 64, kG4);
+             CRect handle;
+             ASSERT_TRUE(main && selhit::HandleOnPage(*Block(0), 1, 0, *Meas(0, 1), *main, handle));
+             const POINT left {handle.left - 3, (handle.top + handle.bottom) / 2};
+             ASSERT_NE(Doc().InsertNewNoteMsg(left, MSG_NOTE, 1, DUR_EIGHTH, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1),
+                       nullptr);
+         },
+         0, 1, {0, ACCI_SHARP, ACCI_NATURAL, ACCI_SHARP}},
         {"two E flats that write their flats spaced by time",
          [&] {
              note(0, 1, {.x = 20, .y = kE5, .accidental = ACCI_FLAT}, 75);
