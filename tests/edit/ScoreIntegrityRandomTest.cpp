@@ -2676,18 +2676,22 @@ protected:
         case 6: {
             const int first = Pick(std::max(1, Measures()));
             const int math = Pick(2);
+            const std::string what = math ? "spacing a column by time" : "spacing a column naturally";
             Host(std::string(math ? "space by time" : "space naturally") + " the column of measure " +
                      std::to_string(first),
                  [&] {
-                     KeepsMusic(math ? "spacing a column by time" : "spacing a column naturally", false,
-                                [&] { Doc().SetNoteSpace(math, first, first, 0, 0, 1); });
+                     KeepsMusic(what, false, [&] {
+                         KeepsAccidentals(what, "", [&] { Doc().SetNoteSpace(math, first, first, 0, 0, 1); });
+                     });
                  });
             break;
         }
         default:
             OwnStepKeepsMusic("space the selection by time voice " + std::to_string(voice),
-                              "spacing the selection by time",
-                              [&] { Doc().NoteSpaceOrder(static_cast<unsigned char>(voice)); });
+                              "spacing the selection by time", [&] {
+                                  KeepsAccidentals("spacing the selection by time", "",
+                                                   [&] { Doc().NoteSpaceOrder(static_cast<unsigned char>(voice)); });
+                              });
             break;
         }
         draws = commands;
@@ -2816,9 +2820,12 @@ protected:
         const POINT p {handle.left - 3, (handle.top + handle.bottom) / 2};
         Note("a grace note entered with the mouse at " + std::to_string(p.x) + "," + std::to_string(p.y) +
              " voice " + std::to_string(voice));
+        const std::string own = OwnStaffOf(*tickmath::MeasureOf(note));
         Run([&] {
             KeepsGraceLeads("a grace note entered with the mouse", [&] {
-                Doc().InsertNewNoteMsg(p, MSG_NOTE, 1, DUR_EIGHTH, voice, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1);
+                KeepsAccidentals("a grace note entered with the mouse", own, [&] {
+                    Doc().InsertNewNoteMsg(p, MSG_NOTE, 1, DUR_EIGHTH, voice, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1);
+                });
             });
         });
     }
@@ -2856,10 +2863,14 @@ protected:
         const short y = static_cast<short>(4 * (Pick(5) - 2));
         Note("enter at the caret of measure " + std::to_string(number) + " at " + std::to_string(Doc().m_nCaretPos) +
              " voice " + std::to_string(voice));
+        const std::string own = OwnStaffOf(*Doc().m_pCurMeas);
         Run([&] {
             KeepsGraceLeads("a note entered at the caret", [&] {
-                CKVMsg tmpl(Doc().m_pCurMeas, POINT {Doc().m_nCaretPos, y}, MSG_NOTE, 1, code, voice, 0, 0, 0, 0, 0);
-                Doc().InsertNoteMsgInCurrentMeas(&tmpl, 0, 1, 0, 0, 1, nullptr);
+                KeepsAccidentals("a note entered at the caret", own, [&] {
+                    CKVMsg tmpl(Doc().m_pCurMeas, POINT {Doc().m_nCaretPos, y}, MSG_NOTE, 1, code, voice, 0, 0, 0,
+                                0, 0);
+                    Doc().InsertNoteMsgInCurrentMeas(&tmpl, 0, 1, 0, 0, 1, nullptr);
+                });
             });
         });
     }
@@ -2953,6 +2964,41 @@ protected:
         std::vector<std::string> problems;
         for (const std::string& change : kvtest::MusicChanges(before, kvtest::MusicOf(Doc()), doublesMayGo))
             problems.push_back(what + " changed the music: " + change);
+        Report(problems);
+    }
+
+    // The staff of a measure that takes an entered note, as the step places
+    // of its notes name it: the measure is spelled again whole, the other
+    // staves of its column only spaced.
+    std::string OwnStaffOf(CKVMeas& meas)
+    {
+        bool ossia = false;
+        const int staff = StaffIndex(measplace::StaffOf(meas), ossia);
+        return (ossia ? "ossia staff " : "staff ") + std::to_string(staff);
+    }
+
+    // Runs a command that spaces music or enters a note: what a note shows
+    // depends on its step, its accidental and the notes before it at its
+    // step, so every note that keeps its step place (the command moved no
+    // note past it) keeps its accidental as the user wrote it. The notes
+    // drawn on `ownStaff` (a staff whose measure is spelled again whole, or
+    // none) are left out.
+    void KeepsAccidentals(const std::string& what, const std::string& ownStaff, const std::function<void()>& command)
+    {
+        const std::map<DWORD, kvtest::StepPlace> before = kvtest::StepPlaces(Doc());
+        command();
+        const std::map<DWORD, kvtest::StepPlace> after = kvtest::StepPlaces(Doc());
+        std::vector<std::string> problems;
+        for (const auto& [id, was] : before) {
+            const auto now = after.find(id);
+            if (now == after.end() || !now->second.SamePlace(was) || now->second.accidental == was.accidental)
+                continue;
+            if (!ownStaff.empty() && was.measure.rfind(ownStaff + " measure ", 0) == 0)
+                continue;
+            problems.push_back(what + " changed the accidental of note #" + std::to_string(id) + " at " +
+                               was.measure + " x " + std::to_string(now->second.x) + " from " +
+                               std::to_string(was.accidental) + " to " + std::to_string(now->second.accidental));
+        }
         Report(problems);
     }
 

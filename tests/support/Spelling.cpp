@@ -265,23 +265,64 @@ private:
     std::map<const CKVMsg*, Reading> m_readings;
 };
 
+// Calls name(staff, "staff 2") for each staff and ossia staff of the score.
+template <class Name>
+void ForEachStaff(CKVDoc& doc, Name name)
+{
+    if (doc.m_arrSystem.GetSize() == 0)
+        return;
+    CKVSystem* master = doc.m_arrSystem.GetAt(0);
+    for (short s = 0; s < master->GetStaffNum(); ++s)
+        if (CKVStaff* staff = master->GetStaff(s))
+            name(*staff, "staff " + std::to_string(s));
+    const int ossia = master->m_pOssiaStaffArray ? master->m_pOssiaStaffArray->GetSize() : 0;
+    for (short s = 0; s < ossia; ++s)
+        if (CKVStaff* staff = master->GetOssiaStaff(s))
+            name(*staff, "ossia staff " + std::to_string(s));
+}
+
+// The step places of the notes of one measure, as the judge orders them.
+void AddStepPlaces(CKVMeas& meas, const std::string& name, const StaffUnits& units,
+                   std::map<DWORD, StepPlace>& places)
+{
+    if (IsDrumKind(measplace::StaffKindOf(&meas)) || !units.Valid())
+        return;
+    std::map<int, std::vector<DWORD>> atStep;
+    int clef = meas.m_byInitClef;
+    for (CKVMsg* msg : WalkOrder(meas)) {
+        if (msg->m_byKind == MSG_CLEF) {
+            clef = ClefOf(*msg);
+            continue;
+        }
+        if (!IsPitchedClef(clef))
+            continue;
+        const int natural = PitchOfPosition(PitchY(*msg), clef, units).key;
+        std::vector<DWORD>& before = atStep[natural];
+        places[msg->m_dwMsgId] = {name, msg->m_nPosX, natural, before, msg->m_byAccidental};
+        before.push_back(msg->m_dwMsgId);
+    }
+}
+
 } // namespace
 
 std::vector<std::string> SpellingProblems(CKVDoc& doc)
 {
-    if (doc.m_arrSystem.GetSize() == 0)
-        return {};
-    CKVSystem* master = doc.m_arrSystem.GetAt(0);
     Judge judge(doc);
-    for (short s = 0; s < master->GetStaffNum(); ++s)
-        if (CKVStaff* staff = master->GetStaff(s))
-            judge.Name(*staff, "staff " + std::to_string(s));
-    const int ossia = master->m_pOssiaStaffArray ? master->m_pOssiaStaffArray->GetSize() : 0;
-    for (short s = 0; s < ossia; ++s)
-        if (CKVStaff* staff = master->GetOssiaStaff(s))
-            judge.Name(*staff, "ossia staff " + std::to_string(s));
+    ForEachStaff(doc, [&](CKVStaff& staff, const std::string& name) { judge.Name(staff, name); });
     judge.Run();
     return judge.problems;
+}
+
+std::map<DWORD, StepPlace> StepPlaces(CKVDoc& doc)
+{
+    std::map<DWORD, StepPlace> places;
+    const StaffUnits units = UnitsOf(doc.m_nStaffSpace);
+    ForEachStaff(doc, [&](CKVStaff& staff, const std::string& name) {
+        for (LONG m = 0; m < staff.GetMeasNum(); ++m)
+            if (CKVMeas* meas = staff.GetMeas(m))
+                AddStepPlaces(*meas, name + " measure " + std::to_string(m), units, places);
+    });
+    return places;
 }
 
 } // namespace kvtest

@@ -22,6 +22,9 @@
 // none; the document's automatic accidentals, which the settings never
 // store.
 
+#include "Platform.h"
+
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,5 +35,25 @@ namespace kvtest {
 // One line per note whose stored key differs from the key it shows, naming
 // where it stands; empty when every note shows what it sounds.
 std::vector<std::string> SpellingProblems(CKVDoc& doc);
+
+// Where a note stands among the notes of its step in the measure it is
+// drawn in, as the judge reads that measure: what a note shows depends on
+// nothing else but its own place and accidental. A command that keeps a
+// note's step place moved no note past it.
+struct StepPlace {
+    std::string measure;       // "staff 1 measure 4"
+    short x = 0;
+    int natural = 0;           // the natural key of its step
+    std::vector<DWORD> before; // the notes the order takes before it there
+    BYTE accidental = 0;       // its accidental byte
+
+    bool SamePlace(const StepPlace& other) const
+    {
+        return measure == other.measure && natural == other.natural && before == other.before;
+    }
+};
+
+// The step place of every note the judge reads, by id.
+std::map<DWORD, StepPlace> StepPlaces(CKVDoc& doc);
 
 } // namespace kvtest
