@@ -230,6 +230,18 @@ TEST_F(LayoutSpacingTest, SpacingAndEntryRespellOnlyNotesTheyMovePastAnother)
                        nullptr);
          },
          0, 1, {0, ACCI_SHARP, ACCI_NATURAL, ACCI_SHARP}},
+        {"a note of staff 1 drawn on staff 0 read an F sharp there; its measure spaced by time puts it before "
+         "that note",
+         [&] {
+             score->Setup(Meas(1, 1), {.clef = 1});
+             score->Note(Meas(0, 1), {.x = 0, .y = 8, .code = DUR_HALF});
+             note(0, 1, {.x = 128, .y = kF4, .accidental = ACCI_SHARP}, 66);
+             score->Note(Meas(1, 1), {.x = 0, .y = 8});
+             CKVMsg* drawn = note(1, 1, {.x = 140, .y = 8, .flags = MSGFLAG_STAFF_UP}, 66);
+             drawn->m_nPosY2 = kF4;
+             Meas(1, 1)->AddUpDownMsgArray(drawn);
+         },
+         [&] { spaceSelected(1, 1); }, 1, 1, {0, ACCI_SHARP}},
         {"two E flats that write their flats spaced by time",
          [&] {
              note(0, 1, {.x = 20, .y = kE5, .accidental = ACCI_FLAT}, 75);
