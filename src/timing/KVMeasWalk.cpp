@@ -166,6 +166,11 @@ CKVMsg* const* SymbolsOf(const CKVMeas& meas)
 
 } // namespace kvwalk
 
+std::uint64_t MsgTimeKey(const CKVMsg& msg)
+{
+    return KeyOf(&msg).packed;
+}
+
 int CompareMsgTime(const DWORD* a, const DWORD* b)
 {
     return Compare(KeyOf(a ? *a : 0), KeyOf(b ? *b : 0));

@@ -11,7 +11,13 @@
 
 #include "Platform.h"
 
+#include <cstdint>
+
 class CKVMsg;
+
+// The key the order compares, of a symbol in hand: one symbol comes before
+// another when its key is smaller.
+std::uint64_t MsgTimeKey(const CKVMsg& msg);
 
 // Negative, 0 or positive as the symbol of id a comes before, with or after
 // the symbol of id b.

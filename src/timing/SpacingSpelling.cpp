@@ -9,10 +9,13 @@
 #include "model/MeasPlace.h"
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
+#include "timing/MsgTimeOrder.h"
 #include "timing/TieLinks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <tuple>
 
 using namespace kvpitch;
 
@@ -30,73 +33,118 @@ bool Unspelled(CKVMeas& meas, const StaffUnits& units)
     return IsDrumKind(measplace::StaffKindOf(&meas)) || !units.Valid();
 }
 
-// Calls visit(note, clef) for each note of the measure's walk (the notes
-// its neighbours draw into it included) that reads and writes accidentals,
-// in walk order, under a pitched clef.
+// A note or clef change with the key of the measure walk's order.
+using Keyed = std::vector<std::pair<std::uint64_t, CKVMsg*>>;
+
+void Add(CKVMsg& msg, Keyed& out)
+{
+    out.emplace_back(MsgTimeKey(msg), &msg);
+}
+
+// The notes and clef changes under a symbol of the measure as its walk
+// lists them: chords and groups give their members, and a note drawn on
+// another staff is listed there. The walk itself lists ties, marks and the
+// rest too, and marks the members of chords and groups: gathering only what
+// spells, spacing costs little more than the placing.
+void Gather(CKVMsg& msg, Keyed& out)
+{
+    if (msg.m_byKind == MSG_NOTE) {
+        if (!IsCrossStaff(msg))
+            Add(msg, out);
+        return;
+    }
+    if (msg.m_byKind == MSG_CLEF) {
+        Add(msg, out);
+        return;
+    }
+    const bool chord = msg.m_byKind == MSG_CHORD;
+    if (!chord && msg.m_byKind != MSG_BEAM)
+        return;
+    tickmath::ForEachChild(msg, [&](CKVMsg* member, short) {
+        // The walk takes out a group inside a group or chord, and a chord
+        // inside a chord.
+        if (member != &msg && member->m_byKind != MSG_BEAM && !(chord && member->m_byKind == MSG_CHORD))
+            Gather(*member, out);
+        return false;
+    });
+}
+
+void GatherListed(CKVMeas& meas, const CDWordArray& ids, Keyed& out)
+{
+    for (int i = 0; i < ids.GetSize(); ++i)
+        if (CKVMsg* msg = meas.m_pSystem->GetMsgFromMap(ids.GetAt(i)))
+            Add(*msg, out);
+}
+
+// The measure's notes and clef changes in the order of its walk, the notes
+// its neighbours above and below draw into it included.
+Keyed SpelledInOrder(CKVMeas& meas, CKVMeas* up, CKVMeas* down)
+{
+    Keyed order;
+    if (!meas.m_pSystem)
+        return order;
+    // About one note a child; chords and groups hold more.
+    order.reserve(static_cast<size_t>(meas.GetMsgNum()));
+    tickmath::ForEachChild(meas, [&](CKVMsg* child, short) {
+        Gather(*child, order);
+        return false;
+    });
+    if (up)
+        GatherListed(meas, up->m_arrDownMsg, order);
+    if (down)
+        GatherListed(meas, down->m_arrUpMsg, order);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return order;
+}
+
+// Calls visit(note, clef) for each note of the measure, in walk order, that
+// reads and writes accidentals under a pitched clef.
 template <class Visit>
-void ForEachSpelledNote(CKVMeas& meas, Visit visit)
+void ForEachSpelledNote(CKVMeas& meas, CKVMeas* up, CKVMeas* down, Visit visit)
 {
     int clef = meas.m_byInitClef;
-    for (DWORD id : WalkCopy(meas, kWalkCrossStaff)) {
-        CKVMsg* msg = tickmath::Resolve(meas, id);
-        if (!msg)
-            continue;
+    for (const auto& [key, msg] : SpelledInOrder(meas, up, down)) {
         if (msg->m_byKind == MSG_CLEF)
             clef = ClefOf(*msg);
-        else if (msg->m_byKind == MSG_NOTE && IsPitchedClef(clef) && !tielink::TieHidesAccidental(*msg))
+        else if (IsPitchedClef(clef) && !tielink::TieHidesAccidental(*msg))
             visit(*msg, clef);
     }
 }
 
-} // namespace
-
-namespace spacing {
-
-namespace {
-
-std::vector<std::pair<int, DWORD>> OrderAtSteps(CKVMeas& meas)
+// The natural keys, ids and voices of the measure's notes, sorted by key
+// and, at one key, in walk order; a note drawn in from a neighbouring staff
+// counts as a voice of its own. `reorderable` tells whether spacing can
+// change that order: only notes of different voices at one step change
+// places there (a voice keeps its order in time), and notes pass clef
+// changes.
+spacing::StepOrder::Order OrderAtSteps(CKVMeas& meas, CKVMeas* up, CKVMeas* down, bool& reorderable)
 {
-    std::vector<std::pair<int, DWORD>> order;
+    spacing::StepOrder::Order order;
+    reorderable = false;
     const StaffUnits units = UnitsOf(meas);
     if (Unspelled(meas, units))
         return order;
-    ForEachSpelledNote(meas, [&](CKVMsg& note, int clef) {
-        order.emplace_back(NaturalOf(note, clef, units).key, note.m_dwMsgId);
-    });
+    int clef = meas.m_byInitClef;
+    for (const auto& [key, msg] : SpelledInOrder(meas, up, down)) {
+        if (msg->m_byKind == MSG_CLEF) {
+            clef = ClefOf(*msg);
+            reorderable = true;
+        } else if (IsPitchedClef(clef) && !tielink::TieHidesAccidental(*msg)) {
+            constexpr int kDrawnIn = 0x100;
+            const int voice = msg->m_byVoice | (tickmath::MeasureOf(msg) != &meas ? kDrawnIn : 0);
+            order.emplace_back(NaturalOf(*msg, clef, units).key, msg->m_dwMsgId, voice);
+        }
+    }
     std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+                     [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+    for (size_t i = 1; i < order.size() && !reorderable; ++i)
+        reorderable = std::get<0>(order[i]) == std::get<0>(order[i - 1]) &&
+                      std::get<2>(order[i]) != std::get<2>(order[i - 1]);
     return order;
 }
 
-} // namespace
-
-StepOrder::StepOrder(CKVMeas& meas)
-{
-    // The measure's notes drawn on a neighbouring staff are read in that
-    // staff's measure: spacing moves them among its notes too.
-    m_contexts.push_back({&meas, {}});
-    if (meas.m_arrUpMsg.GetSize() > 0)
-        if (CKVMeas* up = meas.GetUpMeas())
-            m_contexts.push_back({up, {}});
-    if (meas.m_arrDownMsg.GetSize() > 0)
-        if (CKVMeas* down = meas.GetDownMeas())
-            m_contexts.push_back({down, {}});
-    for (Context& context : m_contexts)
-        context.order = OrderAtSteps(*context.meas);
-}
-
-void StepOrder::SpellWhereChanged() const
-{
-    // The spaced measure changes with its spacing; a neighbour only where
-    // the command may change it (undo gives back only what its step holds).
-    for (const Context& context : m_contexts) {
-        const bool spaced = &context == &m_contexts.front();
-        if ((spaced || tielink::MayChangeNow(*context.meas)) && OrderAtSteps(*context.meas) != context.order)
-            SpellOffKeyNotes(*context.meas);
-    }
-}
-
-void SpellOffKeyNotes(CKVMeas& meas)
+// spacing::SpellOffKeyNotes, the neighbours above and below found.
+void SpellOffKeyWith(CKVMeas& meas, CKVMeas* up, CKVMeas* down)
 {
     const StaffUnits units = UnitsOf(meas);
     if (Unspelled(meas, units))
@@ -104,7 +152,7 @@ void SpellOffKeyNotes(CKVMeas& meas)
     int keySig[kDegrees];
     KeySignatureOf(&meas, keySig);
     InForce inForce;
-    ForEachSpelledNote(meas, [&](CKVMsg& note, int clef) {
+    ForEachSpelledNote(meas, up, down, [&](CKVMsg& note, int clef) {
         PosPitch natural = NaturalOf(note, clef, units);
         int own = AccidentalCodeOf(note.m_byAccidental);
         // A held note continues the key of the note it is tied from.
@@ -135,6 +183,49 @@ void SpellOffKeyNotes(CKVMeas& meas)
         if (own != ACCI_NONE)
             inForce.Set(natural.key, own);
     });
+}
+
+} // namespace
+
+namespace spacing {
+
+StepOrder::StepOrder(CKVMeas& meas)
+{
+    // The neighbours are found once: finding one looks the staff up.
+    CKVMeas* up = meas.GetUpMeas();
+    CKVMeas* down = meas.GetDownMeas();
+    m_contexts.push_back({&meas, up, down, {}});
+    // The measure's notes drawn on a neighbouring staff are read in that
+    // staff's measure: spacing moves them among its notes too.
+    if (up && meas.m_arrUpMsg.GetSize() > 0)
+        m_contexts.push_back({up, up->GetUpMeas(), &meas, {}});
+    if (down && meas.m_arrDownMsg.GetSize() > 0)
+        m_contexts.push_back({down, &meas, down->GetDownMeas(), {}});
+    for (Context& context : m_contexts) {
+        bool reorderable = false;
+        context.order = OrderAtSteps(*context.meas, context.up, context.down, reorderable);
+        // An order spacing cannot change is not looked at again.
+        if (!reorderable)
+            context.meas = nullptr;
+    }
+}
+
+void StepOrder::SpellWhereChanged() const
+{
+    // The spaced measure changes with its spacing; a neighbour only where
+    // the command may change it (undo gives back only what its step holds).
+    for (const Context& context : m_contexts) {
+        const bool spaced = &context == &m_contexts.front();
+        bool reorderable = false;
+        if (context.meas && (spaced || tielink::MayChangeNow(*context.meas)) &&
+            OrderAtSteps(*context.meas, context.up, context.down, reorderable) != context.order)
+            SpellOffKeyWith(*context.meas, context.up, context.down);
+    }
+}
+
+void SpellOffKeyNotes(CKVMeas& meas)
+{
+    SpellOffKeyWith(meas, meas.GetUpMeas(), meas.GetDownMeas());
 }
 
 } // namespace spacing

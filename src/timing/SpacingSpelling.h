@@ -6,7 +6,7 @@
 
 #include "Platform.h"
 
-#include <utility>
+#include <tuple>
 #include <vector>
 
 class CKVMeas;
@@ -28,12 +28,18 @@ public:
     // user's: a measure whose order held keeps every accidental.
     void SpellWhereChanged() const;
 
+    // A note's natural key, id and voice, sorted by key and, at one key, in
+    // walk order.
+    using Order = std::vector<std::tuple<int, DWORD, int>>;
+
 private:
-    // A note's natural key and id, sorted by key and, at one key, in walk
-    // order.
-    using Order = std::vector<std::pair<int, DWORD>>;
+    // A measure (null where spacing cannot change its order), the measures
+    // above and below whose notes drawn on its staff it reads, and its
+    // order before the spacing.
     struct Context {
         CKVMeas* meas;
+        CKVMeas* up;
+        CKVMeas* down;
         Order order;
     };
     std::vector<Context> m_contexts;
