@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 using namespace kvpitch;
 

@@ -22,10 +22,12 @@ public:
 
     // After the spacing: in each of those measures where the order at some
     // step changed (a neighbour only where it may change at this point of a
-    // command), the
-    // notes that now show another key than they sound write the accidental
-    // of their key (SpellOffKeyNotes). Every other spelling stays the
-    // user's: a measure whose order held keeps every accidental.
+    // command), the notes that now show another key than they sound write
+    // the accidental of their key (SpellOffKeyNotes). Every other spelling
+    // stays the user's: a measure whose order held keeps every accidental.
+    // A voice keeps its order in time, so a measure whose steps each hold
+    // notes of one voice, with no clef change among them, is not looked at
+    // again.
     void SpellWhereChanged() const;
 
     // A note's natural key, id and voice, sorted by key and, at one key, in
