@@ -5,7 +5,6 @@
 #include "document/KVDoc.h"
 #include "model/KVMsg.h"
 #include "model/NodeDoc.h"
-#include "model/PitchMath.h"
 #include "model/TickMath.h"
 #include "timing/TieLinks.h"
 
@@ -44,10 +43,9 @@ void CKVMeas::SwitchTieSlur()
                 untied.push_back(end);
         }
     }
-    // A note in a later measure that a tie no longer reaches shows its own
-    // accidentals now; this measure's own notes its caller spells.
-    for (CKVMsg* end : untied) {
-        if (tickmath::MeasureOf(end) != this && kvpitch::ContextMeasure(*end) != this)
-            tielink::SpellUntied(*end);
-    }
+    // A note that a tie no longer reaches shows its own accidentals now,
+    // in this measure as in a later one: a note entered or deleted here
+    // has its measure spelled before its ties are judged again.
+    for (CKVMsg* end : untied)
+        tielink::SpellUntied(*end);
 }

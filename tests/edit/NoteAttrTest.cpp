@@ -857,6 +857,28 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_NE(held, nullptr);
              EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
          }},
+        {"an A entered with the mouse between a C sharp and the C sharp it is tied to over the bar line, whose "
+         "tie becomes a slur: the later C sharp writes its sharp",
+         [&] {
+             CKVMsg* first = noteIn(0, 192, c4, 1, ACCI_SHARP, kCSharp4);
+             CKVMsg* held = noteIn(1, 128, c4, 1, 0, kCSharp4);
+             for (int m : {0, 1})
+                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             Doc().JumpToMeas(2);
+             const CKVBlock* block = Doc().m_pCurBlock;
+             const int at = 1 - block->m_nFirstMeas;
+             const POINT p {block->m_rcBlock.left + static_cast<short>(block->m_arrMeasX[at]) +
+                                Meas(0, 1)->MeasXToAbsX(16, 0),
+                            block->m_rcBlock.top + static_cast<short>(block->m_arrStaffY[0]) + a4};
+             ASSERT_NE(Doc().InsertNewNoteMsg(p, MSG_NOTE, 1, DUR_QUARTER, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+                       nullptr);
+             CKVMsg* held = LiveNote(1, 128, c4);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+         }},
     };
     for (const Row& row : rows) {
         for (const BOOL recording : {1, 0}) {
