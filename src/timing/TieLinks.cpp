@@ -258,9 +258,6 @@ CKVMsg* TiedInto(CKVMsg& note)
     return nullptr;
 }
 
-namespace {
-
-// The first note of the tie a note ends; null when it ends none.
 CKVMsg* TiedFrom(CKVMsg& note)
 {
     for (int i = 0; i < note.m_arrMsgRef.GetSize(); ++i) {
@@ -270,6 +267,8 @@ CKVMsg* TiedFrom(CKVMsg& note)
     }
     return nullptr;
 }
+
+namespace {
 
 constexpr WORD kStaffSides = MSGFLAG_STAFF_UP | MSGFLAG_STAFF_DOWN;
 

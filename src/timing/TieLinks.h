@@ -61,6 +61,9 @@ bool MayChangeNow(CKVMeas& meas);
 // The note that the tie a note starts runs into; null when it starts none
 // or that note is gone.
 CKVMsg* TiedInto(CKVMsg& note);
+// The first note of the tie a note ends; null when it ends none or that
+// note is gone.
+CKVMsg* TiedFrom(CKVMsg& note);
 
 // Whether a note is spelled with the note it is tied from: it ends a tie
 // whose first note has its key and stands at its step, so that the two read
