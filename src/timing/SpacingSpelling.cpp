@@ -263,9 +263,12 @@ void SpellPastBarLines(std::vector<CKVMsg*> turned)
         std::vector<CKVMsg*> further;
         for (CKVMsg* note : turned) {
             CKVMsg* end = tielink::TiedInto(*note);
-            CKVMeas* meas = end ? kvpitch::ContextMeasure(*end) : nullptr;
-            if (!meas || tickmath::MeasureOf(end) == tickmath::MeasureOf(note) || !tielink::MayChangeNow(*meas) ||
-                !spelled.insert(meas).second)
+            CKVMeas* own = tickmath::MeasureOf(note);
+            CKVMeas* far = end ? kvpitch::ContextMeasure(*end) : nullptr;
+            if (!own || !far || tickmath::MeasureOf(end) == own)
+                continue;
+            CKVMeas* meas = tielink::HeldWith(*far, *own);
+            if (!meas || !spelled.insert(meas).second)
                 continue;
             const std::vector<CKVMsg*> more = SpellOffKeyWith(*meas, meas->GetUpMeas(), meas->GetDownMeas());
             further.insert(further.end(), more.begin(), more.end());
