@@ -326,7 +326,13 @@ int TieRuleAllows(CKVMsg* a, CKVMsg* b, int align, bool& aligning)
         return 0;
     // An existing tie a semitone off is mended by giving b a's key; the
     // checks below read b as mended, the change itself waits for the answer.
-    aligning = difference == 1 && (a->m_wFlag & MSGFLAG_TIE_START) && (b->m_wFlag & MSGFLAG_TIE_END);
+    // A pair marked tied and not yet bound (an imported tie) is mended too.
+    // A note tied on from another is not: it sounds what that tie holds,
+    // and the two stand joined by ties already.
+    const CKVMsg* into = tielink::TiedInto(*a);
+    const CKVMsg* from = tielink::TiedFrom(*b);
+    aligning = difference == 1 && (a->m_wFlag & MSGFLAG_TIE_START) && (b->m_wFlag & MSGFLAG_TIE_END) &&
+               (!into || into == b) && (!from || from == a);
     CKVMsg* first = a;
     CKVMsg* second = b;
     if (!InScoreOrder(first, second))

@@ -9,7 +9,11 @@
 #include "model/MeasPlace.h"
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
+#include "timing/SpacingSpelling.h"
 #include "timing/TieLinks.h"
+
+#include <utility>
+#include <vector>
 
 using namespace kvpitch;
 
@@ -118,6 +122,7 @@ void CKVMeas::UpdateNoteKeySignature(int simplify, int allowMove, int reorderCho
     KeySignatureOf(this, keySig);
     InForce inForce;
     int clef = m_byInitClef;
+    std::vector<CKVMsg*> turned;
 
     for (DWORD id : WalkCopy(*this, 1)) {
         CKVMsg* msg = tickmath::Resolve(*this, id);
@@ -130,6 +135,7 @@ void CKVMeas::UpdateNoteKeySignature(int simplify, int allowMove, int reorderCho
         if (msg->m_byKind != MSG_NOTE || tielink::TieHidesAccidental(*msg))
             continue;
 
+        const spacing::TurnWatch watch(*msg, turned);
         const int r = msg->UpdateNoteKeySignature(simplify, allowMove);
         const PosPitch natural = NaturalOf(*msg, clef, units);
         const int s = keySig[natural.degree];
@@ -174,6 +180,9 @@ void CKVMeas::UpdateNoteKeySignature(int simplify, int allowMove, int reorderCho
             msg->ChordKeyOrder();
         }
     }
+    // A note tied over the bar line that now writes an accidental, or no
+    // longer does, shows or hides the one of the note it runs into.
+    spacing::SpellPastBarLines(std::move(turned));
 }
 
 void CKVMeas::SpellTiesAlike()

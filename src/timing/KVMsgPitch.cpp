@@ -353,7 +353,11 @@ int CKVMsg::UpdateNoteKeySignature(int simplify, int allowMove)
 
     const int own = AccidentalCodeOf(m_byAccidental);
     const int fromNatural = target - s.natural;
-    if (std::abs(d) <= 2 && fromNatural >= -2 && fromNatural <= 2) {
+    // A note that may not move keeps its step wherever one accidental of
+    // its own reaches its key from there, however far the accidental in
+    // force is: left as it was, it would show another key than it sounds.
+    const bool reachable = fromNatural >= -2 && fromNatural <= 2;
+    if (reachable && (std::abs(d) <= 2 || !allowMove)) {
         SetAccidentalCode(*this, AccidentalFor(fromNatural));
     } else {
         if (!(own == ACCI_NONE && std::abs(d) <= 2) && !allowMove)

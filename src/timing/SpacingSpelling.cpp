@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -145,16 +146,20 @@ spacing::StepOrder::Order OrderAtSteps(CKVMeas& meas, CKVMeas* up, CKVMeas* down
     return order;
 }
 
-// spacing::SpellOffKeyNotes, the neighbours above and below found.
-void SpellOffKeyWith(CKVMeas& meas, CKVMeas* up, CKVMeas* down)
+// spacing::SpellOffKeyNotes, the neighbours above and below found, over
+// one measure: the notes tied on whose accidental came or went
+// (spacing::SpellPastBarLines takes them on).
+std::vector<CKVMsg*> SpellOffKeyWith(CKVMeas& meas, CKVMeas* up, CKVMeas* down)
 {
+    std::vector<CKVMsg*> turned;
     const StaffUnits units = UnitsOf(meas);
     if (Unspelled(meas, units))
-        return;
+        return turned;
     int keySig[kDegrees];
     KeySignatureOf(&meas, keySig);
     InForce inForce;
     ForEachSpelledNote(meas, up, down, [&](CKVMsg& note, int clef) {
+        const spacing::TurnWatch watch(note, turned);
         PosPitch natural = NaturalOf(note, clef, units);
         int own = AccidentalCodeOf(note.m_byAccidental);
         // A held note continues the key of the note it is tied from.
@@ -185,6 +190,7 @@ void SpellOffKeyWith(CKVMeas& meas, CKVMeas* up, CKVMeas* down)
         if (own != ACCI_NONE)
             inForce.Set(natural.key, own);
     });
+    return turned;
 }
 
 } // namespace
@@ -221,13 +227,54 @@ void StepOrder::SpellWhereChanged() const
         bool reorderable = false;
         if (context.meas && (spaced || tielink::MayChangeNow(*context.meas)) &&
             OrderAtSteps(*context.meas, context.up, context.down, reorderable) != context.order)
-            SpellOffKeyWith(*context.meas, context.up, context.down);
+            SpellPastBarLines(SpellOffKeyWith(*context.meas, context.up, context.down));
     }
 }
 
 void SpellOffKeyNotes(CKVMeas& meas)
 {
-    SpellOffKeyWith(meas, meas.GetUpMeas(), meas.GetDownMeas());
+    SpellPastBarLines(SpellOffKeyWith(meas, meas.GetUpMeas(), meas.GetDownMeas()));
+}
+
+bool WritesAccidental(const CKVMsg& note)
+{
+    // Codes 6 and 7 name no accidental.
+    const int code = note.m_byAccidental & ACCI_CODE_MASK;
+    return code >= ACCI_SHARP && code <= ACCI_DOUBLE_FLAT;
+}
+
+TurnWatch::TurnWatch(CKVMsg& note, std::vector<CKVMsg*>& turned)
+    : m_note(note), m_turned(turned), m_wrote(WritesAccidental(note))
+{
+}
+
+TurnWatch::~TurnWatch()
+{
+    if ((m_note.m_wFlag & MSGFLAG_TIE_START) && WritesAccidental(m_note) != m_wrote)
+        m_turned.push_back(&m_note);
+}
+
+void SpellPastBarLines(std::vector<CKVMsg*> turned)
+{
+    // Each measure is spelled once: a chain of ties goes on over one bar
+    // line after another, and a damaged one may turn back.
+    std::set<CKVMeas*> spelled;
+    while (!turned.empty()) {
+        std::vector<CKVMsg*> further;
+        for (CKVMsg* note : turned) {
+            CKVMsg* end = tielink::TiedInto(*note);
+            CKVMeas* own = tickmath::MeasureOf(note);
+            CKVMeas* far = end ? kvpitch::ContextMeasure(*end) : nullptr;
+            if (!own || !far || tickmath::MeasureOf(end) == own)
+                continue;
+            CKVMeas* meas = tielink::HeldWith(*far, *own);
+            if (!meas || !spelled.insert(meas).second)
+                continue;
+            const std::vector<CKVMsg*> more = SpellOffKeyWith(*meas, meas->GetUpMeas(), meas->GetDownMeas());
+            further.insert(further.end(), more.begin(), more.end());
+        }
+        turned = std::move(further);
+    }
 }
 
 } // namespace spacing

@@ -2,7 +2,9 @@
 // The accidentals spacing leaves a measure: a note reads the accidentals
 // written before it at its step, so only spacing that changes which note
 // comes first at a step can change what a note shows, and only such a note
-// writes an accidental again. Not part of the library's interface.
+// writes an accidental again. Spelling that gives a note tied over the bar
+// line an accidental, or takes it away, reaches past the bar line the same
+// way. Not part of the library's interface.
 
 #include "Platform.h"
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 class CKVMeas;
+class CKVMsg;
 
 namespace spacing {
 
@@ -47,12 +50,45 @@ private:
     std::vector<Context> m_contexts;
 };
 
+// Whether a note writes an accidental of its own: one that counts for the
+// notes after it at its step, and that hides the accidental of the note its
+// tie runs into in a later measure (TieHidesAccidental).
+bool WritesAccidental(const CKVMsg& note);
+
+// Watches a note that is being spelled, from its making to its end: a note
+// tied on that then writes an accidental where it wrote none, or none where
+// it wrote one, goes to `turned` (for SpellPastBarLines).
+class TurnWatch {
+public:
+    TurnWatch(CKVMsg& note, std::vector<CKVMsg*>& turned);
+    ~TurnWatch();
+    TurnWatch(const TurnWatch&) = delete;
+    TurnWatch& operator=(const TurnWatch&) = delete;
+
+private:
+    CKVMsg& m_note;
+    std::vector<CKVMsg*>& m_turned;
+    bool m_wrote;
+};
+
+// After notes were spelled: of those tied on whose accidental came or went
+// (`turned`), the ones whose tie runs over the bar line now show or hide
+// the accidental of the note it runs into, and the notes after that one at
+// its step read another accidental. Each such measure has its notes that
+// now show another key than they sound spelled (SpellOffKeyNotes), and so
+// on over the bar lines after it. Undo gives back only what its step holds:
+// where the step holds the measure the tie comes from, the one past the bar
+// line is backed up into it first (tielink::HeldWith); where it holds
+// neither, that measure stays as it is.
+void SpellPastBarLines(std::vector<CKVMsg*> turned);
+
 // Spells only the notes of a measure that show another key than they sound
 // under the accidentals written before them: each writes the accidental
 // that turns its step into its key, and the notes after it read that. A
 // note tied on from a note of its key at its step shows that note's key,
 // written or not, and keeps drawing none; notes that already show their
-// key keep their accidentals, written in force or not.
+// key keep their accidentals, written in force or not. Past the bar line
+// as SpellPastBarLines goes on.
 void SpellOffKeyNotes(CKVMeas& meas);
 
 } // namespace spacing

@@ -248,6 +248,18 @@ bool MayChangeNow(CKVMeas& meas)
     return doc && (!doc->IsReqBackup() || doc->IsMeasInOpenStep(&meas));
 }
 
+CKVMeas* HeldWith(CKVMeas& far, CKVMeas& from)
+{
+    if (MayChangeNow(far))
+        return &far;
+    CKVDoc* doc = DocOf(far);
+    if (!doc || !far.IsCurrentObj() || !doc->IsMeasInOpenStep(&from))
+        return nullptr;
+    far.ObjectBackup(kBackupRecorded, kBackupCrossStaff);
+    CKVMeas* live = far.GetCurBackupObj();
+    return live && MayChangeNow(*live) ? live : nullptr;
+}
+
 CKVMsg* TiedInto(CKVMsg& note)
 {
     for (int i = 0; i < note.m_arrMsgRef.GetSize(); ++i) {
@@ -258,9 +270,6 @@ CKVMsg* TiedInto(CKVMsg& note)
     return nullptr;
 }
 
-namespace {
-
-// The first note of the tie a note ends; null when it ends none.
 CKVMsg* TiedFrom(CKVMsg& note)
 {
     for (int i = 0; i < note.m_arrMsgRef.GetSize(); ++i) {
@@ -270,6 +279,8 @@ CKVMsg* TiedFrom(CKVMsg& note)
     }
     return nullptr;
 }
+
+namespace {
 
 constexpr WORD kStaffSides = MSGFLAG_STAFF_UP | MSGFLAG_STAFF_DOWN;
 

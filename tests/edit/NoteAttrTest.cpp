@@ -776,6 +776,37 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_EQ(Doc().DeleteMsgOnSelRect(1), 1);
              ASSERT_EQ(LiveNote(0, 0, c4), nullptr);
          }},
+        {"voice 1 of staff 0 deleted, whose F double sharp a G of voice 2 on the F line read after an F flat of "
+         "voice 2: the G writes its double sharp",
+         [&] {
+             note(0, f4, 2, ACCI_FLAT, kF4 - 1);
+             note(64, f4, 1, ACCI_DOUBLE_SHARP, kF4 + 2);
+             note(128, f4, 2, 0, kF4 + 2);
+             for (BYTE voice : {1, 2})
+                 Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+         },
+         [&] {
+             SelectStaff(0);
+             ASSERT_EQ(Doc().DeleteMsgOnSelRect(1), 1);
+             ASSERT_EQ(LiveNote(0, 64, f4), nullptr);
+         }},
+        {"the F sharp of voice 2 that an F tied over the bar line read made a rest: the F writes the sharp, which "
+         "then hides the one of the F it is tied into, and the F after that one writes its own",
+         [&] {
+             note(64, f4, 2, ACCI_SHARP, kF4 + 1);
+             CKVMsg* first = noteIn(0, 192, f4, 1, 0, kF4 + 1);
+             CKVMsg* held = noteIn(1, 0, f4, 1, ACCI_SHARP, kF4 + 1);
+             noteIn(1, 128, f4, 1, 0, kF4 + 1);
+             Meas(0, 0)->UpdateStartTime(2, 0, 0, 0);
+             for (int m : {0, 1})
+                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             SelectMeas(0, 0);
+             Doc().ChangeSelNoteToRest(2);
+             ASSERT_EQ(LiveNote(0, 64, f4), nullptr);
+         }},
         {"a B natural pasted between a B flat and the B flat it is tied to, which the tie still carries",
          [&] {
              CKVMsg* first = note(64, b4, 1, ACCI_FLAT, kBFlat4);

@@ -174,6 +174,23 @@ TEST_F(TieSlurTest, AlignMendsATiedPairOnlyWhenTheTieHolds)
     EXPECT_EQ(c->m_byAccidental, ACCI_NONE);
 }
 
+TEST_F(TieSlurTest, AlignLeavesANoteTiedFromAnotherAlone)
+{
+    // E4 and E#4 at one step, each tied on to its own key: the E#4's tie
+    // does not reach the E4 after it, which sounds what its own tie holds.
+    CKVMeas* m = Meas(0, 0);
+    CKVMsg* low = Note(m, 0, E4);
+    CKVMsg* high = Note(m, 0, E4, 2, ACCI_SHARP);
+    CKVMsg* lowOn = Note(m, 64, E4);
+    CKVMsg* highOn = Note(m, 64, E4, 2, ACCI_SHARP);
+    score->Tie(low, lowOn);
+    score->Tie(high, highOn);
+    lowOn->SetMidiKey(64);
+    EXPECT_EQ(Doc().IsEnableBindByTie(high, lowOn, 1), 1);
+    EXPECT_EQ(lowOn->GetMidiKey(), 64);
+    EXPECT_EQ(lowOn->m_byAccidental, ACCI_NONE);
+}
+
 // ---------------------------------------------------------------------------
 // Making, toggling and refusing ties.
 
