@@ -40,9 +40,18 @@ bool IsRhythmic(const CKVMsg& msg)
     }
 }
 
-bool IsGrace(const CKVMsg& msg)
+// A grace note or chord, or a group of them: a group read from a file or
+// beamed over grace notes may carry no grace flag of its own, and is still
+// a grace figure that leads into the note after it.
+bool IsGrace(CKVMsg& msg)
 {
-    return (msg.m_wFlag & MSGFLAG_GRACE) != 0;
+    if (msg.m_wFlag & MSGFLAG_GRACE)
+        return true;
+    if (msg.m_byKind != MSG_BEAM)
+        return false;
+    const std::vector<CKVMsg*> members = tickmath::Members(msg);
+    return !members.empty() &&
+           std::all_of(members.begin(), members.end(), [](const CKVMsg* m) { return tickmath::IsGrace(*m); });
 }
 
 bool IsDrumStaff(const CKVStaff* staff)
@@ -280,7 +289,7 @@ struct VoiceAtCaret {
         // Grace notes after the last note that stays lead into the first
         // that moves; with none moving they end what stays.
         for (CKVMsg* msg : entries) {
-            const bool leadsOn = notesMove && tickmath::IsGraceSymbol(*msg) && msg->m_nPosX > lastStill;
+            const bool leadsOn = notesMove && IsGrace(*msg) && PlacesOf(*msg).first > lastStill;
             (msg->m_nPosX >= fromX || leadsOn ? moves : stays).push_back(msg);
         }
     }
@@ -428,19 +437,23 @@ void MakeRoom(CKVMeas& meas, BYTE voice, const VoiceAtCaret& at, const PastedSpa
     meas.UpdateStartTime(voice, 0, 0, kPerformedStartStays);
 }
 
-// How far each pasted grace note (or group of them) that would land left
-// of the old music staying before the caret moves right, so that it stands
-// between that music and the first pasted note of its voice, in its order:
-// otherwise it would lead into an old note. `floor` is the first place after
-// the staying music, `ceiling` the place of the first pasted note.
+// How far each pasted grace note (or group of them) before the first
+// pasted note of its voice moves right where some of them would land left
+// of the old music staying before the caret, so that all of them stand
+// between that music and that note, in their order: otherwise the first
+// would lead into an old note, and moving those alone would put them among
+// the others. `floor` is the first place after the staying music, `ceiling`
+// the place of the first pasted note.
 std::map<CKVMsg*, short> LeadingGraceShifts(CKVMeas& source, BYTE voice, short d, short floor, short ceiling)
 {
     std::vector<CKVMsg*> leading;
     for (CKVMsg* msg : tickmath::LiveChildren(source))
-        if (msg->m_byVoice == voice && tickmath::IsGraceSymbol(*msg) && PlacesOf(*msg).first + d < floor)
+        if (msg->m_byVoice == voice && IsGrace(*msg) && PlacesOf(*msg).first + d < ceiling)
             leading.push_back(msg);
     std::map<CKVMsg*, short> shifts;
-    if (leading.empty() || floor == SHRT_MIN)
+    const bool strays = std::any_of(leading.begin(), leading.end(),
+                                    [&](CKVMsg* msg) { return PlacesOf(*msg).first + d < floor; });
+    if (!strays || floor == SHRT_MIN)
         return shifts;
     int low = SHRT_MAX;
     int high = SHRT_MIN;
@@ -539,7 +552,7 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
         if (IsRhythmic(*msg) && !IsGrace(*msg)) {
             msg->OffsetX(x);
             span.AddEntry(*msg, m_nLength);
-        } else if (tickmath::IsGraceSymbol(*msg)) {
+        } else if (IsGrace(*msg)) {
             for (CKVMsg* symbol : GraceSymbols(*msg))
                 span.AddGrace(static_cast<short>(symbol->m_nPosX + x));
         }
