@@ -40,18 +40,10 @@ bool IsRhythmic(const CKVMsg& msg)
     }
 }
 
-// A grace note or chord, or a group of them: a group read from a file or
-// beamed over grace notes may carry no grace flag of its own, and is still
-// a grace figure that leads into the note after it.
+// A symbol flagged grace, or a group of grace notes without the flag.
 bool IsGrace(CKVMsg& msg)
 {
-    if (msg.m_wFlag & MSGFLAG_GRACE)
-        return true;
-    if (msg.m_byKind != MSG_BEAM)
-        return false;
-    const std::vector<CKVMsg*> members = tickmath::Members(msg);
-    return !members.empty() &&
-           std::all_of(members.begin(), members.end(), [](const CKVMsg* m) { return tickmath::IsGrace(*m); });
+    return (msg.m_wFlag & MSGFLAG_GRACE) != 0 || tickmath::IsGraceFigure(msg);
 }
 
 bool IsDrumStaff(const CKVStaff* staff)

@@ -671,6 +671,18 @@ TEST_F(PasteOrderTest, AnOverwritingDropTakesOnlyWhatItsMusicCovers)
              gabc(2);
          },
          0, 0, 2, 192, {"G4 A4 B4 grace:E5 C5"}},
+        {"a whole rest over a whole rest that grace notes past the bar line follow, a group of two among them",
+         [&] {
+             kvtest::ScoreBuilder::Rest(Meas(0, 0), {.x = 0, .code = DUR_WHOLE});
+             kvtest::ScoreBuilder::Rest(Meas(0, 2), {.x = 0, .code = DUR_WHOLE});
+             score->Grace(Meas(0, 2), {.x = 253, .y = kE5, .code = DUR_EIGHTH});
+             score->Grace(Meas(0, 2), {.x = 267, .y = kD5, .code = DUR_EIGHTH});
+             CKVMsg* group = score->Beam(Meas(0, 2), {.x = 311, .code = DUR_EIGHTH});
+             score->Grace(group, {.x = 311, .y = kC5, .code = DUR_EIGHTH});
+             score->Grace(group, {.x = 324, .y = kB4, .code = DUR_EIGHTH});
+             score->Grace(Meas(0, 2), {.x = 389, .y = kA4, .code = DUR_EIGHTH});
+         },
+         0, 0, 2, 0, {"rest grace:E5 grace:D5 grace:C5 grace:B4 grace:A4"}},
         {"half a measure over a full one at x 0",
          [&] {
              Quarter(Meas(0, 0), 0, kD5);
