@@ -152,15 +152,19 @@ void MergeHead(CKVMeas& target, CKVMeas& source)
 // (a measure read from a file may hold more than its time signature).
 // An overwrite places its voices by time once the pasted grace notes stand
 // beside their notes (`place`): placed before, the notes would leave the
-// grace notes that come after them behind.
-void RetimeVoice(CKVMeas& meas, int voice, int overwrite, int autoBeam, bool drum, bool place)
+// grace notes that come after them behind. Only the pasted notes take
+// their steps from their keys: the old notes keep the spelling the user
+// gave them, and the spelling passes after write the accidentals that
+// what the paste took away or brought in now asks of them.
+void RetimeVoice(CKVMeas& meas, int voice, int overwrite, int autoBeam, bool drum, bool place,
+                 const std::set<DWORD>& pasted)
 {
     const BYTE v = static_cast<BYTE>(voice);
     meas.UpdateStartTime(v, 1, overwrite, 0);
     if (autoBeam)
         meas.AutoBindByBeam(v, kPlaceAsGiven);
     if (!drum)
-        meas.SetParamFromMidiKey();
+        meas.SetParamFromMidiKey(&pasted);
     if (overwrite && place)
         meas.UpdatePos(v, 3, 1, 0);
 }
@@ -619,7 +623,7 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
     }
     for (int v = 1; v <= kVoices; ++v) {
         if (voice == v || (voice == 0 && voices[v - 1]))
-            RetimeVoice(*this, v, overwrite, autoBeam, drum, false);
+            RetimeVoice(*this, v, overwrite, autoBeam, drum, false, pasted);
     }
 
     // Everything else keeps its place relative to the first pasted note,
@@ -663,7 +667,11 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
     // clef: the grace notes of a voice that took nothing else too, which
     // the voices timed again above do not reach.
     if (!drum && !placed.empty())
-        SetParamFromMidiKey();
+        SetParamFromMidiKey(&pasted);
+    // A pasted note whose tie partner did not come along shows what it
+    // sounds as an untied note: spelled while it still looked tied, its
+    // accidental was taken as the tie's, in force for no note after it.
+    ClearPastedLonelyTieFlags(*this, pasted);
     const auto spell = [&] {
         UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
         for (CKVMeas* other : respell)
@@ -672,7 +680,7 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
     spell();
     for (int v = 1; v <= kVoices; ++v) {
         if (voice == v || (voice == 0 && voices[v - 1])) {
-            RetimeVoice(*this, v, overwrite, 0, drum, true);
+            RetimeVoice(*this, v, overwrite, 0, drum, true, pasted);
             MakeTupletMsg(static_cast<BYTE>(v), PasteStemDirection(v), 1);
         }
     }
@@ -680,7 +688,6 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
     // note showed the accidental its tie hides; placed by time, they may
     // stand on the other side of an accidental another voice wrote.
     spell();
-    ClearPastedLonelyTieFlags(*this, pasted);
 
     if (targetStaff)
         nPasteEndMeas = targetStaff->GetMeasIndex(this);

@@ -11,6 +11,9 @@
 #include "model/TickMath.h"
 #include "timing/TieLinks.h"
 
+#include <algorithm>
+#include <vector>
+
 using namespace kvpitch;
 
 namespace {
@@ -18,6 +21,24 @@ namespace {
 bool IsTieEndToSkip(CKVMsg& note)
 {
     return (note.m_wFlag & MSGFLAG_TIE_END) && !note.IsTieEndNoteInDiffMeas();
+}
+
+// Whether a note writes an accidental of its own: the note it ties into
+// across a bar line then hides its accidental, which no longer counts for
+// the notes after it there.
+bool WritesAccidental(const CKVMsg& note)
+{
+    const int code = note.m_byAccidental & ACCI_CODE_MASK;
+    return code >= ACCI_SHARP && code <= ACCI_DOUBLE_FLAT;
+}
+
+// The measure a note ties into across a bar line; null when it ties into
+// none, or into one a command may not change now.
+CKVMeas* TiedOverTo(CKVMeas& meas, CKVMsg& note)
+{
+    CKVMsg* end = (note.m_wFlag & MSGFLAG_TIE_START) ? tielink::TiedInto(note) : nullptr;
+    CKVMeas* next = end ? tickmath::MeasureOf(end) : nullptr;
+    return next && next != &meas && tielink::MayChangeNow(*next) ? next : nullptr;
 }
 
 } // namespace
@@ -36,7 +57,7 @@ short CKVMeas::GetMidiKeyFromPosY(short x, short y)
     return static_cast<short>(ClampKey(PitchOfPosition(y, clef, UnitsOf(*this)).key));
 }
 
-short CKVMeas::SetParamFromMidiKey()
+short CKVMeas::SetParamFromMidiKey(const std::set<DWORD>* only)
 {
     if (IsDrumStaffKind(measplace::StaffKindOf(this))) {
         SetParamFromDrumTable(0);
@@ -71,6 +92,15 @@ short CKVMeas::SetParamFromMidiKey()
         // wrote between them, and shows no accidental of its own.
         if (IsTieEndToSkip(*msg) && tielink::SpelledWithTieStart(*msg))
             continue;
+        if (only && !only->count(msg->m_dwMsgId)) {
+            const int written = AccidentalCodeOf(msg->m_byAccidental);
+            if (written != ACCI_NONE) {
+                const PosPitch natural = NaturalOf(*msg, clef, units);
+                inForce.Set(natural.key, written);
+                lastByDegree[natural.degree] = written;
+            }
+            continue;
+        }
 
         const BYTE stored = msg->GetMidiKey();
         bool moved = false;
@@ -127,6 +157,8 @@ void CKVMeas::UpdateNoteKeySignature(int simplify, int allowMove, int reorderCho
     KeySignatureOf(this, keySig);
     InForce inForce;
     int clef = m_byInitClef;
+    // The measures whose tie ends now show their accidentals otherwise.
+    std::vector<CKVMeas*> tiedOver;
 
     for (DWORD id : WalkCopy(*this, 1)) {
         CKVMsg* msg = tickmath::Resolve(*this, id);
@@ -139,6 +171,7 @@ void CKVMeas::UpdateNoteKeySignature(int simplify, int allowMove, int reorderCho
         if (msg->m_byKind != MSG_NOTE || IsTieEndToSkip(*msg))
             continue;
 
+        const bool wrote = WritesAccidental(*msg);
         const int r = msg->UpdateNoteKeySignature(simplify, allowMove);
         const PosPitch natural = NaturalOf(*msg, clef, units);
         const int s = keySig[natural.degree];
@@ -167,7 +200,12 @@ void CKVMeas::UpdateNoteKeySignature(int simplify, int allowMove, int reorderCho
         }
         SetAccidentalCode(*msg, a);
         msg->MakeNoteMarkCtrl();
+        CKVMeas* next = WritesAccidental(*msg) != wrote ? TiedOverTo(*this, *msg) : nullptr;
+        if (next && std::find(tiedOver.begin(), tiedOver.end(), next) == tiedOver.end())
+            tiedOver.push_back(next);
     }
+    for (CKVMeas* next : tiedOver)
+        next->UpdateNoteKeySignature(simplify, allowMove, reorderChords, 0);
 
     for (DWORD id : tickmath::ChildIds(*this)) {
         CKVMsg* msg = tickmath::Resolve(*this, id);
