@@ -731,6 +731,23 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              Doc().MakeChord(2);
          },
          HostStep::OpenAndBackUp},
+        {"a chord of measure 0 leaves out its second C sharp, which was tied over the bar line: the C sharp "
+         "there, no longer tied, writes its sharp",
+         [&] {
+             note(0, c4, 1, ACCI_SHARP, kCSharp4);
+             CKVMsg* tied = note(192, c4, 1, 0, kCSharp4);
+             CKVMsg* held = noteIn(1, 0, c4, 1, 0, kCSharp4);
+             for (int m : {0, 1})
+                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(tied, held);
+         },
+         [&] {
+             hostStepOver([&] { SelectMeas(0, 0); });
+             Doc().MakeChord(1);
+             CKVMsg* held = Live(0, 1, 0);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+         }},
         {"an F sharp of measure 2 dropped with overwrite into the empty voice 2 after the F sharp of voice 1 "
          "stands at the start, before it",
          [&] {
