@@ -13,6 +13,7 @@
 #include "model/KVSystem.h"
 #include "model/MeasPlace.h"
 #include "model/TickMath.h"
+#include "timing/TieLinks.h"
 #include "timing/VoiceRoom.h"
 
 #include <algorithm>
@@ -209,6 +210,11 @@ void CKVDoc::MakeChord(int voice)
             return;
         for (CKVMsg* note : tremolos)
             note->RemoveTremolo();
+        // A note the chord leaves out goes with its ties: the note a tie of
+        // it ran into, in another measure, is spelled untied, so the step
+        // holds that measure first.
+        if (IsMeasInOpenStep(&meas))
+            tielink::HoldFarEnds(meas);
         meas.MakeChord(v, first, last);
         // The notes joined the chord at its place: an accidental one of
         // them wrote may now come before, or no longer after, a note of

@@ -40,9 +40,10 @@ bool IsRhythmic(const CKVMsg& msg)
     }
 }
 
-bool IsGrace(const CKVMsg& msg)
+// A symbol flagged grace, or a group of grace notes without the flag.
+bool IsGrace(CKVMsg& msg)
 {
-    return (msg.m_wFlag & MSGFLAG_GRACE) != 0;
+    return (msg.m_wFlag & MSGFLAG_GRACE) != 0 || tickmath::IsGraceFigure(msg);
 }
 
 bool IsDrumStaff(const CKVStaff* staff)
@@ -151,15 +152,19 @@ void MergeHead(CKVMeas& target, CKVMeas& source)
 // (a measure read from a file may hold more than its time signature).
 // An overwrite places its voices by time once the pasted grace notes stand
 // beside their notes (`place`): placed before, the notes would leave the
-// grace notes that come after them behind.
-void RetimeVoice(CKVMeas& meas, int voice, int overwrite, int autoBeam, bool drum, bool place)
+// grace notes that come after them behind. Only the pasted notes take
+// their steps from their keys: the old notes keep the spelling the user
+// gave them, and the spelling passes after write the accidentals that
+// what the paste took away or brought in now asks of them.
+void RetimeVoice(CKVMeas& meas, int voice, int overwrite, int autoBeam, bool drum, bool place,
+                 const std::set<DWORD>& pasted)
 {
     const BYTE v = static_cast<BYTE>(voice);
     meas.UpdateStartTime(v, 1, overwrite, 0);
     if (autoBeam)
         meas.AutoBindByBeam(v, kPlaceAsGiven);
     if (!drum)
-        meas.SetParamFromMidiKey();
+        meas.SetParamFromMidiKey(&pasted);
     if (overwrite && place)
         meas.UpdatePos(v, 3, 1, 0);
 }
@@ -280,7 +285,7 @@ struct VoiceAtCaret {
         // Grace notes after the last note that stays lead into the first
         // that moves; with none moving they end what stays.
         for (CKVMsg* msg : entries) {
-            const bool leadsOn = notesMove && tickmath::IsGraceSymbol(*msg) && msg->m_nPosX > lastStill;
+            const bool leadsOn = notesMove && IsGrace(*msg) && PlacesOf(*msg).first > lastStill;
             (msg->m_nPosX >= fromX || leadsOn ? moves : stays).push_back(msg);
         }
     }
@@ -428,19 +433,23 @@ void MakeRoom(CKVMeas& meas, BYTE voice, const VoiceAtCaret& at, const PastedSpa
     meas.UpdateStartTime(voice, 0, 0, kPerformedStartStays);
 }
 
-// How far each pasted grace note (or group of them) that would land left
-// of the old music staying before the caret moves right, so that it stands
-// between that music and the first pasted note of its voice, in its order:
-// otherwise it would lead into an old note. `floor` is the first place after
-// the staying music, `ceiling` the place of the first pasted note.
+// How far each pasted grace note (or group of them) before the first
+// pasted note of its voice moves right where some of them would land left
+// of the old music staying before the caret, so that all of them stand
+// between that music and that note, in their order: otherwise the first
+// would lead into an old note, and moving those alone would put them among
+// the others. `floor` is the first place after the staying music, `ceiling`
+// the place of the first pasted note.
 std::map<CKVMsg*, short> LeadingGraceShifts(CKVMeas& source, BYTE voice, short d, short floor, short ceiling)
 {
     std::vector<CKVMsg*> leading;
     for (CKVMsg* msg : tickmath::LiveChildren(source))
-        if (msg->m_byVoice == voice && tickmath::IsGraceSymbol(*msg) && PlacesOf(*msg).first + d < floor)
+        if (msg->m_byVoice == voice && IsGrace(*msg) && PlacesOf(*msg).first + d < ceiling)
             leading.push_back(msg);
     std::map<CKVMsg*, short> shifts;
-    if (leading.empty() || floor == SHRT_MIN)
+    const bool strays = std::any_of(leading.begin(), leading.end(),
+                                    [&](CKVMsg* msg) { return PlacesOf(*msg).first + d < floor; });
+    if (!strays || floor == SHRT_MIN)
         return shifts;
     int low = SHRT_MAX;
     int high = SHRT_MIN;
@@ -539,7 +548,7 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
         if (IsRhythmic(*msg) && !IsGrace(*msg)) {
             msg->OffsetX(x);
             span.AddEntry(*msg, m_nLength);
-        } else if (tickmath::IsGraceSymbol(*msg)) {
+        } else if (IsGrace(*msg)) {
             for (CKVMsg* symbol : GraceSymbols(*msg))
                 span.AddGrace(static_cast<short>(symbol->m_nPosX + x));
         }
@@ -614,7 +623,7 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
     }
     for (int v = 1; v <= kVoices; ++v) {
         if (voice == v || (voice == 0 && voices[v - 1]))
-            RetimeVoice(*this, v, overwrite, autoBeam, drum, false);
+            RetimeVoice(*this, v, overwrite, autoBeam, drum, false, pasted);
     }
 
     // Everything else keeps its place relative to the first pasted note,
@@ -658,7 +667,11 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
     // clef: the grace notes of a voice that took nothing else too, which
     // the voices timed again above do not reach.
     if (!drum && !placed.empty())
-        SetParamFromMidiKey();
+        SetParamFromMidiKey(&pasted);
+    // A pasted note whose tie partner did not come along shows what it
+    // sounds as an untied note: spelled while it still looked tied, its
+    // accidental was taken as the tie's, in force for no note after it.
+    ClearPastedLonelyTieFlags(*this, pasted);
     const auto spell = [&] {
         UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
         for (CKVMeas* other : respell)
@@ -667,7 +680,7 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
     spell();
     for (int v = 1; v <= kVoices; ++v) {
         if (voice == v || (voice == 0 && voices[v - 1])) {
-            RetimeVoice(*this, v, overwrite, 0, drum, true);
+            RetimeVoice(*this, v, overwrite, 0, drum, true, pasted);
             MakeTupletMsg(static_cast<BYTE>(v), PasteStemDirection(v), 1);
         }
     }
@@ -675,7 +688,6 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
     // note showed the accidental its tie hides; placed by time, they may
     // stand on the other side of an accidental another voice wrote.
     spell();
-    ClearPastedLonelyTieFlags(*this, pasted);
 
     if (targetStaff)
         nPasteEndMeas = targetStaff->GetMeasIndex(this);

@@ -14,6 +14,8 @@
 #include "model/KVMultiBackup.h"
 #include "model/KVObject.h"
 
+#include <set>
+
 class CKVMsg;
 class CKVStaff;
 class CKVSystem;
@@ -276,7 +278,13 @@ public:
 
     // Defined in timing/KVMeasPitch.cpp
     short GetMidiKeyFromPosY(short x, short y);
-    short SetParamFromMidiKey();
+    // With `only`, the listed notes (by id) alone, as a paste places the
+    // notes it brings: every other note keeps its step and its accidental,
+    // which counts for the notes after it.
+    short SetParamFromMidiKey(const std::set<DWORD>* only = nullptr);
+    // A note tied over the bar line that gains or loses a written accidental
+    // here has the measure it ties into spelled again too: the note it ties
+    // into shows its own accidental only after a note that writes none.
     void UpdateNoteKeySignature(int simplify, int allowMove, int reorderChords, short unused);
     // The notes that this measure's notes tie into, where they stand at the
     // step and with the key of the note they are tied from, take its written

@@ -6,6 +6,7 @@
 #include "model/KVMsg.h"
 #include "model/KVSystem.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -219,6 +220,21 @@ inline std::vector<CKVMsg*> Members(CKVMsg& container)
     std::vector<CKVMsg*> members = LiveChildren(container);
     std::erase_if(members, [](const CKVMsg* child) { return !IsNoteRestChord(*child); });
     return members;
+}
+
+// A grace note or chord, or a beam group of nothing but grace notes: a
+// group read from a file or beamed over grace notes may carry no grace flag
+// of its own, and is still one grace figure, placed before the note it
+// leads into rather than by time.
+inline bool IsGraceFigure(CKVMsg& msg)
+{
+    if (IsGraceSymbol(msg))
+        return true;
+    if (msg.m_byKind != MSG_BEAM)
+        return false;
+    const std::vector<CKVMsg*> members = Members(msg);
+    return !members.empty() &&
+           std::all_of(members.begin(), members.end(), [](const CKVMsg* m) { return IsGrace(*m); });
 }
 
 // The ids of the node's direct children as they stand now, stale ones too:

@@ -300,8 +300,11 @@ CKVMsg* CKVMeas::InsertNewNoteMsg(CKVMsg& tmpl, short direction, int placement, 
 
     UpdateStartTime(voice, 1, 1, kPerformedStartStays);
     // The grace notes keep the notes they led into; those of a rest the
-    // new note replaced lead into the note.
-    if (placement)
+    // new note replaced lead into the note. A note left where it was put
+    // (at the caret, or under the mouse) may stand between grace notes and
+    // their note as well as one placed by time.
+    const bool keepLeads = placement || !midiRead;
+    if (keepLeads)
         LinkGraceNotesByPlace(atRest && isNote && !joined ? nullptr : copy);
 
     if (!midiRead) {
@@ -325,10 +328,10 @@ CKVMsg* CKVMeas::InsertNewNoteMsg(CKVMsg& tmpl, short direction, int placement, 
     // puts it; the rest of the voice may still stand where it was put by
     // hand, so a part of it placed by time could pass the rest. The whole
     // voice is placed by the times just given in its order, which keeps it.
-    if (placement) {
+    if (placement)
         RespaceFrom(*this, voice, SHRT_MIN);
+    if (keepLeads)
         KeepGraceNotesByTheirNotes(voice);
-    }
     // The timing above settled the tremolos before the new symbol took its
     // place, which may stand between the notes of one.
     UpdateTremolo();

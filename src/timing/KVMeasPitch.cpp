@@ -31,7 +31,7 @@ short CKVMeas::GetMidiKeyFromPosY(short x, short y)
     return static_cast<short>(ClampKey(PitchOfPosition(y, clef, UnitsOf(*this)).key));
 }
 
-short CKVMeas::SetParamFromMidiKey()
+short CKVMeas::SetParamFromMidiKey(const std::set<DWORD>* only)
 {
     if (IsDrumStaffKind(measplace::StaffKindOf(this))) {
         SetParamFromDrumTable(0);
@@ -66,6 +66,15 @@ short CKVMeas::SetParamFromMidiKey()
         // wrote between them, and shows no accidental of its own.
         if (tielink::TieHidesAccidental(*msg) && tielink::SpelledWithTieStart(*msg))
             continue;
+        if (only && !only->count(msg->m_dwMsgId)) {
+            const int written = AccidentalCodeOf(msg->m_byAccidental);
+            if (written != ACCI_NONE) {
+                const PosPitch natural = NaturalOf(*msg, clef, units);
+                inForce.Set(natural.key, written);
+                lastByDegree[natural.degree] = written;
+            }
+            continue;
+        }
 
         const BYTE stored = msg->GetMidiKey();
         bool moved = false;

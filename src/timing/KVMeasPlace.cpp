@@ -40,9 +40,14 @@ void CKVMeas::UpdatePos(BYTE voice, short direction, int fromTime, short from)
         } else {
             continue;
         }
-        msg->UpdatePos(fromTime);
+        // Grace notes take no place from their time, which is their note's:
+        // each stands before the note it leads into, and grace notes after
+        // the last note keep their order (KeepGraceNotesByTheirNotes), which
+        // a pile at one place would lose.
+        const int byTime = fromTime && !tickmath::IsGraceFigure(*msg);
+        msg->UpdatePos(byTime);
         msg->ChangeNoteDirection(direction, kKeepGraceStems);
-        if (fromTime)
+        if (byTime)
             msg->NoteSpaceOrder();
     }
     if (fromTime)

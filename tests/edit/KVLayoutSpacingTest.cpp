@@ -561,6 +561,25 @@ public:
                                            0, 0, 1),
                   nullptr);
     }
+    // A quarter entered at the caret at x 128, which stands between the
+    // first grace note and the note it leads into.
+    static void EnterAtTheCaretAmongGraceNotes(GraceLeadTest& t)
+    {
+        t.Cursor(128);
+        CKVMsg tmpl(t.Live(), POINT {128, 8}, MSG_NOTE, 1, DUR_QUARTER, 1, 0, 0, 0, 0, 0);
+        EXPECT_NE(t.Doc().InsertNoteMsgInCurrentMeas(&tmpl, 0, 1, 0, 0, 1, nullptr), nullptr);
+    }
+    // A quarter entered with the mouse just left of the last note, right of
+    // its grace note.
+    static void EnterWithTheMouseAfterAGraceNote(GraceLeadTest& t)
+    {
+        t.Cursor(0);
+        std::vector<CKVMsg*> notes = tickmath::LiveChildren(*t.Live());
+        const POINT at = t.HitOf(notes.back());
+        EXPECT_NE(t.Doc().InsertNewNoteMsg({at.x - 4, at.y + 16}, MSG_NOTE, 1, DUR_QUARTER, 1, 0, 0, 0, 0, 0, 0, 0,
+                                           0, 0, 0, 0),
+                  nullptr);
+    }
     static void PlaceByTimeAsADropDoes(GraceLeadTest& t)
     {
         t.BackedUp()->UpdatePos(1, kStemOfVoice, kPlaceByTime, 0);
@@ -600,6 +619,10 @@ INSTANTIATE_TEST_SUITE_P(
                       GraceRow {"GraceNoteEnteredWithTheMouse", "q0 g100 q110", T::EnterGraceWithTheMouse},
                       GraceRow {"NoteEnteredByTimeAmongGraceNotes", "g100 g110 g120 g130 q140",
                                 T::EnterByTimeAmongGraceNotes},
+                      GraceRow {"NoteEnteredAtTheCaretBetweenGraceNotesAndTheirNote", "g10 g20 q200",
+                                T::EnterAtTheCaretAmongGraceNotes},
+                      GraceRow {"NoteEnteredWithTheMouseBetweenAGraceNoteAndItsNote", "q0 g100 q140",
+                                T::EnterWithTheMouseAfterAGraceNote},
                       GraceRow {"VoicePlacedByTimeAsADropDoes", "q0 g100 q110 q160 q210",
                                 T::PlaceByTimeAsADropDoes},
                       GraceRow {"TwoGraceNotesSpacedByTime", "q0 g90 g100 q110 q160 q210", T::SpaceByTime},

@@ -468,6 +468,33 @@ TEST_F(PasteOrderTest, PastedMusicStandsBetweenTheOldMusicAroundTheCaret)
              return 0;
          },
          2, 192, {{0, 1, "D4 grace:G4 C4"}}},
+        {"a grace note and a group of two before a quarter, the caret after them",
+         [&] {
+             Quarter(Meas(0, 0), 0, kE4);
+             Quarter(Meas(0, 2), 0, kC4);
+             score->Grace(Meas(0, 2), {.x = 91, .y = kG4, .code = DUR_EIGHTH});
+             // A group of grace notes as a file gives it: the group itself
+             // carries no grace flag.
+             CKVMsg* group = score->Beam(Meas(0, 2), {.x = 111, .code = DUR_EIGHTH});
+             score->Grace(group, {.x = 111, .y = kA4, .code = DUR_EIGHTH});
+             score->Grace(group, {.x = 120, .y = kB4, .code = DUR_EIGHTH});
+             Quarter(Meas(0, 2), 212, kD4);
+             score->Settle();
+             return 0;
+         },
+         2, 128, {{0, 1, "C4 E4 grace:G4 grace:A4 grace:B4 D4"}}},
+        {"three grace notes before the pasted quarter, the first two landing left of an old quarter",
+         [&] {
+             for (short i = 0; i < 3; ++i)
+                 score->Grace(Meas(0, 0), {.x = static_cast<short>(-16 + 4 * i), .y = kScale[4 + i],
+                                           .code = DUR_EIGHTH});
+             Quarter(Meas(0, 0), 0, kE4);
+             Quarter(Meas(0, 2), 0, kC4);
+             Quarter(Meas(0, 2), 118, kD4);
+             score->Settle();
+             return 0;
+         },
+         2, 128, {{0, 1, "C4 D4 grace:G4 grace:A4 grace:B4 E4"}}},
         {"two voices, a note deleted from the upper one",
          [&] {
              CKVMeas* m = Meas(0, 0);
@@ -644,6 +671,18 @@ TEST_F(PasteOrderTest, AnOverwritingDropTakesOnlyWhatItsMusicCovers)
              gabc(2);
          },
          0, 0, 2, 192, {"G4 A4 B4 grace:E5 C5"}},
+        {"a whole rest over a whole rest that grace notes past the bar line follow, a group of two among them",
+         [&] {
+             kvtest::ScoreBuilder::Rest(Meas(0, 0), {.x = 0, .code = DUR_WHOLE});
+             kvtest::ScoreBuilder::Rest(Meas(0, 2), {.x = 0, .code = DUR_WHOLE});
+             score->Grace(Meas(0, 2), {.x = 253, .y = kE5, .code = DUR_EIGHTH});
+             score->Grace(Meas(0, 2), {.x = 267, .y = kD5, .code = DUR_EIGHTH});
+             CKVMsg* group = score->Beam(Meas(0, 2), {.x = 311, .code = DUR_EIGHTH});
+             score->Grace(group, {.x = 311, .y = kC5, .code = DUR_EIGHTH});
+             score->Grace(group, {.x = 324, .y = kB4, .code = DUR_EIGHTH});
+             score->Grace(Meas(0, 2), {.x = 389, .y = kA4, .code = DUR_EIGHTH});
+         },
+         0, 0, 2, 0, {"rest grace:E5 grace:D5 grace:C5 grace:B4 grace:A4"}},
         {"half a measure over a full one at x 0",
          [&] {
              Quarter(Meas(0, 0), 0, kD5);

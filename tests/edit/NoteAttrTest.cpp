@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using kvtest::CanonicalDump;
@@ -637,10 +639,13 @@ TEST_F(NoteAttrTest, ATieOverTheBarLineStaysOneHeldNoteThroughEveryRespelling)
 TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
 {
     constexpr BYTE kCSharp4 = 61;
+    constexpr BYTE kEFlat4 = 63;
     constexpr BYTE kF4 = 65;
+    constexpr BYTE kG4 = 67;
     constexpr BYTE kA4 = 69;
     constexpr BYTE kBFlat4 = 70;
     const short c4 = static_cast<short>(2 * Step());
+    const short e4 = 0;
     const short f4 = static_cast<short>(-Step());
     const short a4 = static_cast<short>(-3 * Step());
     const short b4 = static_cast<short>(-4 * Step());
@@ -661,6 +666,16 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
         for (int m : {0, 1})
             Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
         score->Tie(first, held);
+    };
+    // The height of the first note of a measure of staff 0 that sounds a key.
+    const auto heightOf = [&](int meas, BYTE key) {
+        std::optional<short> y;
+        tickmath::ForEachChild(*Doc().GetMeasure(meas, 0, 0), [&](CKVMsg* child, short) {
+            if (!y && child->m_byKind == MSG_NOTE && child->GetMidiKey() == key)
+                y = child->m_nPosY;
+            return false;
+        });
+        return y;
     };
     // The host's step over a selection the command's row makes first.
     const auto hostStepOver = [&](const std::function<void()>& select) {
@@ -716,6 +731,23 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              Doc().MakeChord(2);
          },
          HostStep::OpenAndBackUp},
+        {"a chord of measure 0 leaves out its second C sharp, which was tied over the bar line: the C sharp "
+         "there, no longer tied, writes its sharp",
+         [&] {
+             note(0, c4, 1, ACCI_SHARP, kCSharp4);
+             CKVMsg* tied = note(192, c4, 1, 0, kCSharp4);
+             CKVMsg* held = noteIn(1, 0, c4, 1, 0, kCSharp4);
+             for (int m : {0, 1})
+                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(tied, held);
+         },
+         [&] {
+             hostStepOver([&] { SelectMeas(0, 0); });
+             Doc().MakeChord(1);
+             CKVMsg* held = Live(0, 1, 0);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+         }},
         {"an F sharp of measure 2 dropped with overwrite into the empty voice 2 after the F sharp of voice 1 "
          "stands at the start, before it",
          [&] {
@@ -877,6 +909,63 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              CKVMsg* placed = Doc().InsertNoteMsgInCurrentMeas(&entered, 0, 1, 0, 0, 1, nullptr);
              ASSERT_NE(placed, nullptr);
              EXPECT_EQ(placed->m_nPosX, 0);
+         }},
+        {"measures 0 and 1 dropped with overwrite into 3 and 4, where the E flat that ends an overfull "
+         "measure 0 finds no room: the E flat it was tied to comes without the tie and counts its flat, so "
+         "the E after it writes a natural",
+         [&] {
+             for (short x : {0, 128})
+                 score->Note(Meas(0, 0), {.x = x, .y = c4, .code = DUR_HALF})->SetMidiKey(kCSharp4 - 1);
+             CKVMsg* first = noteIn(0, 240, e4, 1, ACCI_FLAT, kEFlat4);
+             CKVMsg* held = noteIn(1, 0, e4, 1, ACCI_FLAT, kEFlat4);
+             noteIn(1, 64, e4, 1, 0, kEFlat4 + 1);
+             for (int m : {0, 1})
+                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             SelectBlockStaff(0, 0);
+             ASSERT_EQ(Doc().SelRectMouseDrag(0, 0), 1);
+             cursorAt(3, 0);
+             ASSERT_EQ(Doc().SelRectMouseDrop(0, 1, 0), 1);
+             CKVMsg* dropped = Live(0, 4, 0);
+             ASSERT_NE(dropped, nullptr);
+             EXPECT_EQ(dropped->GetMidiKey(), kEFlat4);
+             EXPECT_EQ(dropped->m_wFlag & MSGFLAG_TIE_END, 0);
+         }},
+        {"a D dropped with overwrite over the C sharp that writes its sharp in measure 0: the C sharp tied "
+         "over the bar line now writes one, its tied note hides its own, and the C sharp after that writes one",
+         [&] {
+             note(0, c4, 1, ACCI_SHARP, kCSharp4);
+             CKVMsg* tied = note(192, c4, 1, 0, kCSharp4);
+             CKVMsg* held = noteIn(1, 0, c4, 1, ACCI_SHARP, kCSharp4);
+             noteIn(1, 128, c4, 1, 0, kCSharp4);
+             for (int m : {0, 1})
+                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(tied, held);
+             score->Note(Meas(0, 2), {.x = 0, .y = static_cast<short>(c4 - Step())})->SetMidiKey(kCSharp4 + 1);
+         },
+         [&] {
+             SelectMeas(0, 2);
+             ASSERT_EQ(Doc().SelRectMouseDrag(0, 0), 1);
+             cursorAt(0, 0);
+             ASSERT_EQ(Doc().SelRectMouseDrop(1, 1, 0), 1);
+             EXPECT_EQ(heightOf(0, kCSharp4 + 1), std::optional<short>(c4 - Step()));
+         }},
+        {"a G dropped with overwrite over the B flat that writes its flat: the B flat after it keeps its step "
+         "and writes the flat",
+         [&] {
+             note(0, b4, 1, ACCI_FLAT, kBFlat4);
+             note(64, b4, 1, 0, kBFlat4);
+             Meas(0, 0)->UpdateStartTime(1, 0, 0, 0);
+             score->Note(Meas(0, 2), {.x = 0, .y = static_cast<short>(-2 * Step())})->SetMidiKey(kG4);
+         },
+         [&] {
+             SelectMeas(0, 2);
+             ASSERT_EQ(Doc().SelRectMouseDrag(0, 0), 1);
+             cursorAt(0, 0);
+             ASSERT_EQ(Doc().SelRectMouseDrop(1, 1, 0), 1);
+             EXPECT_EQ(heightOf(0, kBFlat4), std::optional<short>(b4));
          }},
         {"a C sharp moved up a semitone from the end of measure 0, whose tie into the C sharp of measure 1 "
          "becomes a slur: that C sharp writes its sharp",

@@ -3010,10 +3010,12 @@ protected:
     void KeepsGraceLeads(const std::string& what, const std::function<void()>& command)
     {
         const std::map<DWORD, std::vector<DWORD>> before = kvtest::GraceLeads(Doc());
+        const kvtest::Music was = kvtest::MusicOf(Doc());
         command();
         const std::map<DWORD, std::vector<DWORD>> after = kvtest::GraceLeads(Doc());
+        const kvtest::Music is = kvtest::MusicOf(Doc());
         std::set<DWORD> notes;
-        for (const auto& [where, line] : kvtest::MusicOf(Doc()))
+        for (const auto& [where, line] : is)
             for (const kvtest::Sounded& s : line) {
                 notes.insert(s.notes.begin(), s.notes.end());
                 notes.insert(s.id);
@@ -3028,9 +3030,19 @@ protected:
                     return std::find(now->second.begin(), now->second.end(), id) != now->second.end();
                 }))
                 problems.push_back(what + " moved grace note #" + std::to_string(grace) +
-                                   " to lead into another note");
+                                   " to lead into another note: " + VoiceHolding(was, grace) + ", now " +
+                                   VoiceHolding(is, grace));
         }
         Report(problems);
+    }
+
+    // The voice that holds a symbol, for reports: where it is and its line.
+    static std::string VoiceHolding(const kvtest::Music& music, DWORD id)
+    {
+        for (const auto& [where, line] : music)
+            if (std::any_of(line.begin(), line.end(), [&](const kvtest::Sounded& s) { return s.id == id; }))
+                return kvtest::Described(where) + " " + kvtest::Described(line);
+        return "nowhere";
     }
 
     // One voice of one measure that a paste reaches, read before it.
