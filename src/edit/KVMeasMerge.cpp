@@ -253,6 +253,36 @@ std::pair<short, short> PlacesOf(CKVMsg& entry)
     return {low, high};
 }
 
+// Pasted into one voice, the music of the source's voices plays one after
+// the other in the order the paste takes it; entries of two voices that
+// met at one place would then stand at one place in one voice, read in
+// either order. Each entry that way stands right of the entry before it,
+// with the grace notes that lead into it.
+void SetMergedVoicesApart(CKVMeas& source, const std::vector<CKVMsg*>& order)
+{
+    std::map<CKVMsg*, short> graces;
+    for (CKVMsg* msg : tickmath::LiveChildren(source))
+        if (tickmath::IsGraceSymbol(*msg))
+            graces.emplace(msg, PlacesOf(*msg).first);
+    short floor = SHRT_MIN;
+    short previous = SHRT_MIN;
+    for (CKVMsg* entry : order) {
+        const auto [left, right] = PlacesOf(*entry);
+        const short shift = left < floor ? static_cast<short>(floor - left) : 0;
+        if (shift > 0) {
+            for (auto& [grace, place] : graces) {
+                if (place > previous && place <= left) {
+                    grace->OffsetX(shift);
+                    place = SHRT_MIN;
+                }
+            }
+            entry->OffsetX(shift);
+        }
+        previous = std::max(previous, right);
+        floor = static_cast<short>(right + shift + 1);
+    }
+}
+
 // A voice of the target as the paste meets it: what stands before the
 // caret stays; what stands from it on comes after the pasted music, and so
 // do the grace notes before the caret that lead into it, which would
@@ -525,6 +555,7 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
         DisAssembleBeam(voice, x, static_cast<short>(SCALE), 0);
         for (CKVMsg* msg : tickmath::LiveChildren(*source))
             msg->ChangeVoice(voice);
+        SetMergedVoicesApart(*source, InPlayingOrder(*source));
     }
     source->m_nRealWidth = m_nRealWidth;
     source->m_nHeaderWidth = m_nHeaderWidth;
