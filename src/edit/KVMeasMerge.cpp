@@ -257,30 +257,44 @@ std::pair<short, short> PlacesOf(CKVMsg& entry)
 // the other in the order the paste takes it; entries of two voices that
 // met at one place would then stand at one place in one voice, read in
 // either order. Each entry that way stands right of the entry before it,
-// with the grace notes that lead into it.
+// and what follows it moves on as far, so that each grace note still leads
+// into the entry it stood before.
 void SetMergedVoicesApart(CKVMeas& source, const std::vector<CKVMsg*>& order)
 {
-    std::map<CKVMsg*, short> graces;
+    std::vector<std::pair<CKVMsg*, short>> graces;
     for (CKVMsg* msg : tickmath::LiveChildren(source))
         if (tickmath::IsGraceSymbol(*msg))
-            graces.emplace(msg, PlacesOf(*msg).first);
-    short floor = SHRT_MIN;
-    short previous = SHRT_MIN;
+            graces.emplace_back(msg, PlacesOf(*msg).first);
+    std::vector<short> shifts;
+    int shift = 0;
+    int floor = SHRT_MIN;
     for (CKVMsg* entry : order) {
         const auto [left, right] = PlacesOf(*entry);
-        const short shift = left < floor ? static_cast<short>(floor - left) : 0;
-        if (shift > 0) {
-            for (auto& [grace, place] : graces) {
-                if (place > previous && place <= left) {
-                    grace->OffsetX(shift);
-                    place = SHRT_MIN;
-                }
-            }
-            entry->OffsetX(shift);
-        }
-        previous = std::max(previous, right);
-        floor = static_cast<short>(right + shift + 1);
+        shift = std::max(shift, floor - left);
+        shifts.push_back(static_cast<short>(shift));
+        floor = right + shift + 1;
     }
+    for (auto& [grace, place] : graces) {
+        size_t into = 0;
+        while (into < order.size() && PlacesOf(*order[into]).first < place)
+            ++into;
+        const short by = shifts.empty() ? 0 : shifts[std::min(into, shifts.size() - 1)];
+        if (by > 0)
+            grace->OffsetX(by);
+    }
+    for (size_t i = 0; i < order.size(); ++i)
+        if (shifts[i] > 0)
+            order[i]->OffsetX(shifts[i]);
+}
+
+// Whether a measure holds rhythmic symbols of more than one voice.
+bool HoldsVoices(CKVMeas& meas)
+{
+    std::set<BYTE> voices;
+    for (CKVMsg* msg : tickmath::LiveChildren(meas))
+        if (IsRhythmic(*msg))
+            voices.insert(msg->m_byVoice);
+    return voices.size() > 1;
 }
 
 // A voice of the target as the paste meets it: what stands before the
@@ -553,9 +567,11 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
         }
     } else {
         DisAssembleBeam(voice, x, static_cast<short>(SCALE), 0);
+        const bool merging = HoldsVoices(*source);
         for (CKVMsg* msg : tickmath::LiveChildren(*source))
             msg->ChangeVoice(voice);
-        SetMergedVoicesApart(*source, InPlayingOrder(*source));
+        if (merging)
+            SetMergedVoicesApart(*source, InPlayingOrder(*source));
     }
     source->m_nRealWidth = m_nRealWidth;
     source->m_nHeaderWidth = m_nHeaderWidth;
