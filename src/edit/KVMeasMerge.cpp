@@ -258,6 +258,50 @@ std::pair<short, short> PlacesOf(CKVMsg& entry)
     return {low, high};
 }
 
+// Pasted into one voice, the music of the source's voices plays one after
+// the other in the order the paste takes it; entries of two voices that
+// met at one place would then stand at one place in one voice, read in
+// either order. Each entry that way stands right of the entry before it,
+// and what follows it moves on as far, so that each grace note still leads
+// into the entry it stood before.
+void SetMergedVoicesApart(CKVMeas& source, const std::vector<CKVMsg*>& order)
+{
+    std::vector<std::pair<CKVMsg*, short>> graces;
+    for (CKVMsg* msg : tickmath::LiveChildren(source))
+        if (tickmath::IsGraceSymbol(*msg))
+            graces.emplace_back(msg, PlacesOf(*msg).first);
+    std::vector<short> shifts;
+    int shift = 0;
+    int floor = SHRT_MIN;
+    for (CKVMsg* entry : order) {
+        const auto [left, right] = PlacesOf(*entry);
+        shift = std::max(shift, floor - left);
+        shifts.push_back(static_cast<short>(shift));
+        floor = right + shift + 1;
+    }
+    for (auto& [grace, place] : graces) {
+        size_t into = 0;
+        while (into < order.size() && PlacesOf(*order[into]).first < place)
+            ++into;
+        const short by = shifts.empty() ? 0 : shifts[std::min(into, shifts.size() - 1)];
+        if (by > 0)
+            grace->OffsetX(by);
+    }
+    for (size_t i = 0; i < order.size(); ++i)
+        if (shifts[i] > 0)
+            order[i]->OffsetX(shifts[i]);
+}
+
+// Whether a measure holds rhythmic symbols of more than one voice.
+bool HoldsVoices(CKVMeas& meas)
+{
+    std::set<BYTE> voices;
+    for (CKVMsg* msg : tickmath::LiveChildren(meas))
+        if (IsRhythmic(*msg))
+            voices.insert(msg->m_byVoice);
+    return voices.size() > 1;
+}
+
 // A voice of the target as the paste meets it: what stands before the
 // caret stays; what stands from it on comes after the pasted music, and so
 // do the grace notes before the caret that lead into it, which would
@@ -532,8 +576,11 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
         }
     } else {
         DisAssembleBeam(voice, x, static_cast<short>(SCALE), 0);
+        const bool merging = HoldsVoices(*source);
         for (CKVMsg* msg : tickmath::LiveChildren(*source))
             msg->ChangeVoice(voice);
+        if (merging)
+            SetMergedVoicesApart(*source, InPlayingOrder(*source));
     }
     source->m_nRealWidth = m_nRealWidth;
     source->m_nHeaderWidth = m_nHeaderWidth;

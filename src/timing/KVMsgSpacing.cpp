@@ -114,17 +114,17 @@ void CKVMsg::SetNotePosByStartTime()
         SetNotePos(static_cast<short>(later->x));
         return;
     }
-    if (later == slots.begin() || later == slots.end()) {
-        // No slot on either side: the symbol stands in proportion to time.
-        NoteSpaceOrder();
-        return;
-    }
 
-    // Between two slots: interpolated, with a slot of its own.
-    const SpacingSlot& previous = *(later - 1);
-    int x = previous.x
-        + MulDiv(static_cast<int>(start - previous.start), later->x - previous.x,
-                 static_cast<int>(later->start - previous.start));
+    // Between two slots, or between a slot and the measure's start or end
+    // (a slot that only another staff's measure gave may be missing): a
+    // place in time order, with a slot of its own. Placed by time alone, a
+    // symbol after the column's last slot could stand left of the symbols
+    // its voice plays before it, or past the bar line.
+    const spacing::Anchor previous =
+        later == slots.begin() ? spacing::MeasureStart() : spacing::Anchor {later[-1].start, later[-1].x};
+    const spacing::Anchor next =
+        later == slots.end() ? spacing::ColumnEnd(start) : spacing::Anchor {later->start, later->x};
+    int x = spacing::Interpolated(previous, next, start);
     SpacingSlot own;
     own.start = start;
     own.length = static_cast<DWORD>(std::max<int>(GetPlayTime(), 0));
@@ -143,7 +143,7 @@ void CKVMsg::SetNotePosByStartTime()
             const int width = meas->GetRealWidth();
             if (free < 0 && width > 0) {
                 const int moved = x + MulDiv(-free, CKVMeas::SCALE, width);
-                if (moved < later->x)
+                if (moved < static_cast<int>(next.x))
                     x = moved;
             }
         }

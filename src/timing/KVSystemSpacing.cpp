@@ -175,11 +175,13 @@ short CKVSystem::GetGoodMeasWidthInNatural(int meas, int allStaves)
     xs[0] = offset;
     PushOverlaps(slots, xs);
 
-    // The extent that time asks for after the last slot.
+    // The extent that time asks for after the last slot, and at least the
+    // room its symbol needs on its right: a measure too narrow for its time
+    // would otherwise put the last onset on the bar line.
     const SpacingSlot& last = slots.back();
     const long tail = total - static_cast<long>(last.start);
     const int proportional = MulDiv(static_cast<int>(tail), width, static_cast<int>(total));
-    int extent = xs.back() + proportional;
+    int extent = xs.back() + std::max<int>(proportional, last.right);
     int result = least;
     if (result < extent)
         result = proportional < last.right ? xs.back() + last.right : extent;

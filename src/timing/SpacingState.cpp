@@ -3,6 +3,9 @@
 #include "timing/SpacingState.h"
 
 #include "ProcessState.h"
+#include "model/KVMeas.h"
+
+#include <algorithm>
 
 namespace spacing {
 
@@ -33,6 +36,27 @@ int BeatOfTick(long ticks, long beatLength, int beats, long measLength)
         return 0;
     const long beat = ticks / beatLength;
     return beat >= beats ? beats - 1 : static_cast<int>(beat);
+}
+
+Anchor MeasureStart()
+{
+    return Anchor {};
+}
+
+Anchor ColumnEnd(DWORD start)
+{
+    return Anchor {std::max<DWORD>(spacingTotalTicks, start + 1), static_cast<WORD>(CKVMeas::SCALE)};
+}
+
+int Interpolated(const Anchor& previous, const Anchor& next, DWORD start)
+{
+    const int span = static_cast<int>(next.start - previous.start);
+    int x = previous.x;
+    if (span > 0)
+        x += MulDiv(static_cast<int>(start - previous.start), next.x - previous.x, span);
+    if (next.x - previous.x >= 2)
+        x = std::clamp(x, previous.x + 1, next.x - 1);
+    return x;
 }
 
 namespace {

@@ -53,6 +53,25 @@ void ResetSpacingState();
 // last full beat but short of the measure length stays in the last beat.
 int BeatOfTick(long ticks, long beatLength, int beats, long measLength);
 
+// A time of the column and the place it stands at: a slot, or an edge of
+// the measure.
+struct Anchor {
+    DWORD start = 0;
+    WORD x = 0;
+};
+
+// The start of the measure: time 0 at place 0.
+Anchor MeasureStart();
+
+// The end of the column's content at the bar line, later than `start` in
+// any case.
+Anchor ColumnEnd(DWORD start);
+
+// The place of `start` between two anchors, in proportion to time; strictly
+// between them where their places leave room, so that a symbol never shares
+// a place with what its voice plays before or after it.
+int Interpolated(const Anchor& previous, const Anchor& next, DWORD start);
+
 } // namespace spacing
 
 class CKVMsg;

@@ -306,7 +306,7 @@ protected:
 
     // Measures [first, last] of staff 0 brought to the caret at `caret` of
     // measure `target`, as the row's user does; the drop with `overwrite`.
-    void Carry(Carried how, int first, int last, int target, short caret, int overwrite = 0)
+    void Carry(Carried how, int first, int last, int target, short caret, int overwrite = 0, BYTE voice = 0)
     {
         Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
         // More than one measure goes by the staff of their block (three
@@ -320,14 +320,14 @@ protected:
             ASSERT_GT(Copy(image), 8u);
             CursorAt(0, target);
             Doc().m_nCaretPos = caret;
-            ASSERT_EQ(Paste(image), 1);
+            ASSERT_EQ(Paste(image, voice), 1);
             return;
         }
         Doc().ResetBackup();
         ASSERT_EQ(Doc().SelRectMouseDrag(0, how == Carried::kDragMoved ? 1 : 0), 1);
         CursorAt(0, target);
         Doc().m_nCaretPos = caret;
-        ASSERT_EQ(Doc().SelRectMouseDrop(0, overwrite, 0), 1);
+        ASSERT_EQ(Doc().SelRectMouseDrop(voice, overwrite, 0), 1);
     }
 
     // A voice of a measure as its notes sound, in order: "C4~ C4-E4-G4 rest
@@ -377,6 +377,8 @@ TEST_F(PasteOrderTest, PastedMusicStandsBetweenTheOldMusicAroundTheCaret)
         int target;
         short caret;
         std::vector<Sounds> heard;
+        // The voice the music is brought into; 0 keeps each in its own.
+        BYTE voice = 0;
     };
     // Eighths C4, D4 and a chord C4-E4-G4, D4 deleted: the chord keeps its
     // place but starts an eighth earlier.
@@ -534,6 +536,18 @@ TEST_F(PasteOrderTest, PastedMusicStandsBetweenTheOldMusicAroundTheCaret)
              return 0;
          },
          2, 0, {{0, 1, "C4 rest B4"}}},
+        {"a rest and a group of another voice at one place, brought into one voice",
+         [&] {
+             CKVMeas* m = Meas(0, 0);
+             kvtest::ScoreBuilder::Rest(m, {.x = 0});
+             CKVMsg* group = score->Beam(m, {.x = 0, .code = DUR_EIGHTH, .voice = 2});
+             score->Note(group, {.x = 0, .y = kC5, .code = DUR_EIGHTH, .voice = 2});
+             score->Note(group, {.x = 32, .y = kD5, .code = DUR_EIGHTH, .voice = 2});
+             Quarter(Meas(0, 2), 0, kF4);
+             score->Settle();
+             return 0;
+         },
+         2, 128, {{0, 1, "F4 rest C5 D5"}}, 1},
     };
     for (const Row& row : rows) {
         for (const Carried how : {Carried::kPasted, Carried::kDragCopied, Carried::kDragMoved}) {
@@ -542,7 +556,7 @@ TEST_F(PasteOrderTest, PastedMusicStandsBetweenTheOldMusicAroundTheCaret)
                                                                    : ", dropped as a move"));
             Fresh();
             const int last = row.fill();
-            Carry(how, 0, last, row.target, row.caret);
+            Carry(how, 0, last, row.target, row.caret, 0, row.voice);
             for (const auto& [offset, voice, heard] : row.heard) {
                 const int meas = row.target + offset;
                 EXPECT_EQ(Heard(meas, voice), heard) << "measure " << meas << " voice " << int(voice);

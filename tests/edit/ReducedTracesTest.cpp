@@ -1526,9 +1526,46 @@ TEST_F(ReducedTracesTest, ASymbolPutAtANewPlaceIsTimedWhereItLands)
             problems.push_back("the tremolo does not join the nudged notes");
         return problems;
     };
+    // The second measure: voice 1 quarters at 0 and 240 and a half at 480,
+    // voice 2 a half, eight 32nds and a quarter. Voice 1 leads the last
+    // beat, where its half ends, so voice 2's last quarter gets no slot of
+    // the column, and the 32nds' slots reach far right; `narrow`, the layout
+    // gives the measure no width, which puts the column's last slot on the
+    // bar line.
+    auto lastOnsetWithoutSlot = [&](const std::function<void()>& command, bool narrow) {
+        CKVMeas* m = score->Meas(0, 1);
+        score->Note(m, {.x = 0, .y = -16});
+        score->Note(m, {.x = 64, .y = -16});
+        score->Note(m, {.x = 128, .y = -16, .code = DUR_HALF});
+        score->Note(m, {.x = 0, .y = 8, .code = DUR_HALF, .voice = 2});
+        for (short x = 128; x < 192; x += 8)
+            score->Note(m, {.x = x, .y = 8, .code = DUR_32ND, .voice = 2});
+        score->Note(m, {.x = 192, .y = 8, .voice = 2});
+        score->Settle();
+        Doc().UpdateMeasXY(-1);
+        if (narrow)
+            score->Meas(0, 1)->m_nRealWidth = 1;
+        return kvtest::CheckedStep(Doc(), command);
+    };
     // Each row builds its score, selects, and gives the faults its step
     // leaves.
     const std::vector<std::pair<const char*, std::function<std::vector<std::string>()>>> rows {
+        {"a column spaced naturally where a voice's last onset has no slot",
+         [&] {
+             return lastOnsetWithoutSlot([&] {
+                 Doc().ResetBackup();
+                 Doc().SetNoteSpace(0, 1, 1, 0, 0, 1);
+             }, true);
+         }},
+        {"a note entered at the caret into a column where a voice's last onset has no slot",
+         [&] {
+             return lastOnsetWithoutSlot([&] {
+                 Doc().JumpToMeas(2);
+                 Doc().m_nCaretPos = 0;
+                 CKVMsg tmpl(Doc().m_pCurMeas, POINT {0, -24}, MSG_NOTE, 1, DUR_WHOLE, 3, 0, 0, 0, 0, 0);
+                 ASSERT_NE(Doc().InsertNoteMsgInCurrentMeas(&tmpl, 0, 1, 0, 0, 1, nullptr), nullptr);
+             }, true);
+         }},
         {"a grace note dropped alone in its voice",
          [&] {
              score->Grace(score->Meas(0, 0), {.x = 0, .y = -8, .code = DUR_EIGHTH});

@@ -3055,6 +3055,12 @@ protected:
         kvtest::VoiceLine pasted;
         short x;
         int length;
+        // Music of several voices pasted into one: its order is the paste's
+        // to choose, but no more of its timed symbols may share a place than
+        // `shared`, those that shared one in the old music or in a voice of
+        // the pasted.
+        bool merged = false;
+        size_t shared = 0;
     };
 
     // Where a staff stands among the master or ossia staves; -1 when it is
@@ -3085,8 +3091,9 @@ protected:
     // each image staff goes to the block's staff from the cursor's on, each
     // image measure that holds symbols to the measure as far from the
     // cursor's; into `voice` (0: each voice into its own). A voice the paste
-    // cannot order is left out: music of several voices pasted into one, a
-    // voice with no timed symbol pasted (its grace notes keep their own
+    // cannot order is judged only by its places: music of several voices
+    // pasted into one; one it cannot judge is left out: a voice with no
+    // timed symbol pasted (its grace notes keep their own
     // places), notes pasted onto a drum staff, which take their keys from
     // their places there.
     std::vector<PastedVoice> PasteReaches(CKVSystem& image, unsigned char voice, short x)
@@ -3117,8 +3124,18 @@ protected:
                 for (int v = 1; v <= CKVMeas::VOICES; ++v)
                     if (kvtest::VoiceLine line = kvtest::MusicOfVoice(*source, v); !line.empty())
                         lines[v] = std::move(line);
-                if (voice != 0 && lines.size() > 1)
+                if (voice != 0 && lines.size() > 1) {
+                    kvtest::VoiceLine old = kvtest::MusicOfVoice(*target, voice);
+                    size_t shared = SharedPlaces(old);
+                    kvtest::VoiceLine all;
+                    for (const auto& [v, line] : lines) {
+                        shared += SharedPlaces(line);
+                        all.insert(all.end(), line.begin(), line.end());
+                    }
+                    reached.push_back({ossia, index, first + j, voice, std::move(old), std::move(all), x,
+                                       target->m_nLength, true, shared});
                     continue;
+                }
                 for (auto& [v, line] : lines) {
                     if (std::all_of(line.begin(), line.end(), [](const kvtest::Sounded& s) { return s.grace; }))
                         continue;
@@ -3183,6 +3200,17 @@ protected:
         return merged;
     }
 
+    // How many timed symbols of a line stand at the place of one before them.
+    static size_t SharedPlaces(const kvtest::VoiceLine& line)
+    {
+        std::set<short> places;
+        size_t shared = 0;
+        for (const kvtest::Sounded& s : line)
+            if (!s.grace && !places.insert(s.x).second)
+                ++shared;
+        return shared;
+    }
+
     static bool SameNotes(kvtest::VoiceLine a, kvtest::VoiceLine b)
     {
         if (a.size() != b.size())
@@ -3206,6 +3234,14 @@ protected:
             if (!live)
                 continue;
             const kvtest::VoiceLine now = kvtest::MusicOfVoice(*live, at.voice);
+            if (at.merged) {
+                if (SharedPlaces(now) > at.shared)
+                    problems.push_back(what + " into " + (at.ossia ? "ossia staff " : "staff ") +
+                                       std::to_string(at.staff) + " measure " + std::to_string(at.meas) + " voice " +
+                                       std::to_string(at.voice) + " put two symbols of the voice at one place: old " +
+                                       kvtest::Described(at.old) + ", now " + kvtest::Described(now));
+                continue;
+            }
             const short fromX = static_cast<short>(at.x - nCurStaffSpace);
             bool right = false;
             for (size_t k = 0; k <= at.old.size() && !right; ++k) {

@@ -261,6 +261,36 @@ void OrderPiledGraceNotes(VoiceLine& a, VoiceLine& b)
 {
     const auto byKeys = [](const Sounded& s, const Sounded& t) { return s.keys < t.keys; };
     const size_t size = std::min(a.size(), b.size());
+    // Grace notes first, by their keys; the timed symbols after them keep
+    // the order of their starts.
+    const auto gracesFirst = [&](VoiceLine& line, size_t from, size_t to) {
+        const auto begin = line.begin() + static_cast<std::ptrdiff_t>(from);
+        const auto graces = std::stable_partition(begin, line.begin() + static_cast<std::ptrdiff_t>(to),
+                                                  [](const Sounded& s) { return s.grace; });
+        std::sort(begin, graces, byKeys);
+    };
+    // Such places of the two lines, joined where they overlap, so that each
+    // symbol is ordered once.
+    std::vector<std::pair<size_t, size_t>> places;
+    for (const VoiceLine* line : {&a, &b}) {
+        for (size_t i = 0; i < size;) {
+            size_t end = i + 1;
+            size_t timed = (*line)[i].grace ? 0 : 1;
+            for (; end < size && (*line)[end].x == (*line)[i].x; ++end)
+                timed += (*line)[end].grace ? 0 : 1;
+            if (timed > 1 && timed < end - i)
+                places.emplace_back(i, end);
+            i = end;
+        }
+    }
+    std::sort(places.begin(), places.end());
+    for (size_t p = 0; p < places.size();) {
+        auto [from, to] = places[p];
+        for (++p; p < places.size() && places[p].first < to; ++p)
+            to = std::max(to, places[p].second);
+        gracesFirst(a, from, to);
+        gracesFirst(b, from, to);
+    }
     for (const VoiceLine* line : {&a, &b}) {
         for (size_t i = 0; i < size;) {
             size_t end = i + 1;

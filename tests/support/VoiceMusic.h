@@ -96,7 +96,11 @@ bool IsExactDouble(const VoiceLine& line, size_t index);
 // Grace notes that a measure with no room to place them apart puts on one
 // place stand there in the order of their heights, whatever order they were
 // played in: each such pile, in either line, is put in one order in both,
-// so that two readings compare the notes they hold.
+// so that two readings compare the notes they hold. Where the measure had
+// no room to set the notes of a voice apart either, and spacing put grace
+// notes on the place of the notes before theirs, no reading tells which of
+// the notes there each grace note leads into: such a place, in either line,
+// holds its grace notes first in both.
 void OrderPiledGraceNotes(VoiceLine& a, VoiceLine& b);
 
 // What differs between two readings of the music, one line per voice that
