@@ -23,6 +23,7 @@ void CKVMeas::SwitchTieSlur()
         tielink::HoldFarEnds(*this);
     ResetGetNextMsg(kChordNotesSingly, kWalkTimeOrder, kWalkOwnStaff, kWalkKeepAll);
     std::vector<CKVMsg*> untied;
+    std::vector<CKVMsg*> tied;
     short cursor = 0;
     while (CKVMsg* note = GetNextMsg(cursor)) {
         if (note->m_byKind != MSG_NOTE)
@@ -42,12 +43,23 @@ void CKVMeas::SwitchTieSlur()
             tielink::MarkJudgedLink(*start, *end, tie);
             if (ended && !(end->m_wFlag & MSGFLAG_TIE_END))
                 untied.push_back(end);
+            else if (!ended && (end->m_wFlag & MSGFLAG_TIE_END))
+                tied.push_back(end);
         }
     }
     // A note in a later measure that a tie no longer reaches shows its own
-    // accidentals now; this measure's own notes its caller spells.
+    // accidentals now, and one that a tie now hides no longer writes an
+    // accidental for the notes after it; this measure's own notes its
+    // caller spells.
+    const auto elsewhere = [this](CKVMsg* end) {
+        return tickmath::MeasureOf(end) != this && kvpitch::ContextMeasure(*end) != this;
+    };
     for (CKVMsg* end : untied) {
-        if (tickmath::MeasureOf(end) != this && kvpitch::ContextMeasure(*end) != this)
+        if (elsewhere(end))
             tielink::SpellUntied(*end);
+    }
+    for (CKVMsg* end : tied) {
+        if (elsewhere(end))
+            tielink::SpellTiedAgain(*end);
     }
 }

@@ -365,6 +365,98 @@ bool SpellUntied(CKVMsg& note)
     return true;
 }
 
+bool SpellTiedAgain(CKVMsg& note)
+{
+    CKVMeas* meas = kvpitch::ContextMeasure(note);
+    if (!meas || !MayChangeNow(*meas) || !(note.m_wFlag & MSGFLAG_TIE_END) ||
+        kvpitch::AccidentalCodeOf(note.m_byAccidental) == ACCI_NONE)
+        return false;
+    meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    return true;
+}
+
+namespace {
+
+// The notes at the far ends of a note's ties and slurs.
+std::vector<CKVMsg*> LinkedNotes(CKVMsg& note)
+{
+    std::vector<CKVMsg*> linked;
+    for (int i = 0; i < note.m_arrMsgRef.GetSize(); ++i) {
+        const CKVMsg* link = measplace::ChildAt(note, i);
+        if (!link || link == &note || !tickmath::IsTieOrSlur(*link))
+            continue;
+        CKVMsg* start = StartOf(*link);
+        CKVMsg* other = start == &note ? EndOf(*link) : start;
+        if (other && other != &note && other->m_byKind == MSG_NOTE)
+            linked.push_back(other);
+    }
+    return linked;
+}
+
+} // namespace
+
+void PitchTies::Reach(CKVMsg& note)
+{
+    if (std::none_of(m_reached.begin(), m_reached.end(), [&note](const auto& r) { return r.first == &note; }))
+        m_reached.emplace_back(&note, (note.m_wFlag & MSGFLAG_TIE_END) != 0);
+}
+
+void PitchTies::Add(CKVMsg& note)
+{
+    if (std::find(m_notes.begin(), m_notes.end(), &note) != m_notes.end())
+        return;
+    m_notes.push_back(&note);
+    Reach(note);
+    for (CKVMsg* other : LinkedNotes(note))
+        Reach(*other);
+}
+
+void PitchTies::Judge()
+{
+    for (CKVMsg* note : m_notes)
+        note->TieMsgOrder(1, nullptr);
+    for (const auto& [note, ended] : m_reached) {
+        if (ended == ((note->m_wFlag & MSGFLAG_TIE_END) != 0))
+            continue;
+        if (ended)
+            SpellUntied(*note);
+        else
+            SpellTiedAgain(*note);
+    }
+}
+
+bool StandWithLinkedNote(CKVMsg& note)
+{
+    if (note.m_byKind != MSG_NOTE || kvpitch::IsCrossStaff(note))
+        return false;
+    for (int i = 0; i < note.m_arrMsgRef.GetSize(); ++i) {
+        const CKVMsg* link = measplace::ChildAt(note, i);
+        if (!link || link == &note || !tickmath::IsTieOrSlur(*link))
+            continue;
+        CKVMsg* first = StartOf(*link);
+        CKVMsg* second = EndOf(*link);
+        CKVMsg* other = first == &note ? second : first;
+        if (!first || !second || !other || other == &note || other->m_byKind != MSG_NOTE ||
+            kvpitch::IsCrossStaff(*other) || other->GetMidiKey() != note.GetMidiKey() ||
+            other->m_nPosY == note.m_nPosY)
+            continue;
+        const short y = note.m_nPosY;
+        const BYTE accidental = note.m_byAccidental;
+        note.m_nPosY = other->m_nPosY;
+        kvpitch::SetAccidentalCode(note, ACCI_NONE);
+        note.UpdateNoteKeySignature(kKeepSpelling, kKeepStep);
+        if (note.m_nPosY == other->m_nPosY && note.GetMidiKeyFromPosY(nullptr, nullptr) == note.GetMidiKey() &&
+            !TieRuleRefuses(first, second, false)) {
+            note.MakeNoteMarkCtrl();
+            return true;
+        }
+        note.m_nPosY = y;
+        note.m_byAccidental = accidental;
+        note.MakeNoteMarkCtrl();
+    }
+    return false;
+}
+
 void ClearLonelyTieFlags(CKVMsg& note)
 {
     DropTieFlag(note, true);

@@ -10,6 +10,7 @@
 #include "model/KVMsg.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class CKVDoc;
@@ -95,6 +96,42 @@ bool UntiedShowsOtherwise(CKVMsg& note);
 // being recorded, or the open step holds the measure. True when the measure
 // was spelled.
 bool SpellUntied(CKVMsg& note);
+
+// Spells again the measure of a note that a tie now hides (it ends a tie
+// again, from a note in its measure or from one that writes its
+// accidental): the accidental it writes no longer counts for the notes
+// after it, which may then need their own. Only where the note writes one
+// and its measure may change at this point of a command. True when the
+// measure was spelled.
+bool SpellTiedAgain(CKVMsg& note);
+
+// The ties of notes whose key or step a command changes, judged again once
+// the change is made: each note is added before it changes, and Judge
+// makes every tie or slur of those notes a tie or a slur again
+// (CKVMsg::TieMsgOrder), then spells each note at either end whose tie a
+// judgement of the command gave or took: a note a tie no longer reaches
+// shows the accidental the tie carried (SpellUntied), one a tie now hides
+// leaves the accidentals in force to the notes after it (SpellTiedAgain).
+// The measures at the far ends must be held by the open step already.
+class PitchTies {
+public:
+    void Add(CKVMsg& note);
+    void Judge();
+
+private:
+    void Reach(CKVMsg& note);
+
+    std::vector<CKVMsg*> m_notes;
+    // Each note a judgement may tie or untie, with whether it ended a tie
+    // before the command.
+    std::vector<std::pair<CKVMsg*, bool>> m_reached;
+};
+
+// After a note took a new key: where a tie or slur joins it to a note that
+// holds that key, stands on the same staff and may then be tied to it, the
+// note moves to that note's step and writes what it needs there, so that
+// the two read as one held note again. True when it moved.
+bool StandWithLinkedNote(CKVMsg& note);
 
 // Clears the 0x0001 and 0x0002 flags of a note that no tie it holds
 // supports any longer (a tie it starts, a tie it ends); sets none.

@@ -632,18 +632,26 @@ TEST_F(NoteAttrTest, ATieOverTheBarLineStaysOneHeldNoteThroughEveryRespelling)
 // reads the note it continues. A command that moves or takes away the note
 // that wrote an accidental, or moves a reader past another, leaves every
 // note showing the key it sounds: the measure writes the accidentals again.
+// A transposition writes every accidental its measures need in the new key,
+// whatever breaks a tie leaves the note it ran into writing what the tie
+// carried, and a nudge there and back gives the tie back.
 // Treble clef, no key signature; each row lays out staff 0 and names what
 // its command does. Recorded or not.
 TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
 {
+    constexpr BYTE kC4 = 60;
     constexpr BYTE kCSharp4 = 61;
     constexpr BYTE kF4 = 65;
+    constexpr BYTE kG4 = 67;
     constexpr BYTE kA4 = 69;
     constexpr BYTE kBFlat4 = 70;
+    constexpr BYTE kC5 = 72;
     const short c4 = static_cast<short>(2 * Step());
     const short f4 = static_cast<short>(-Step());
+    const short g4 = static_cast<short>(-2 * Step());
     const short a4 = static_cast<short>(-3 * Step());
     const short b4 = static_cast<short>(-4 * Step());
+    const short c5 = static_cast<short>(-5 * Step());
     const auto noteIn = [&](int meas, short x, short y, BYTE voice, BYTE accidental, BYTE key) {
         CKVMsg* made = score->Note(Meas(0, meas), {.x = x, .y = y, .voice = voice, .accidental = accidental});
         made->MakeMsgCtrlPoint();
@@ -856,6 +864,99 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              CKVMsg* held = Live(0, 1, 0);
              ASSERT_NE(held, nullptr);
              EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+         }},
+        {"a key change to G major transposing up takes an F sharp tied over the bar line to a C sharp that "
+         "shows its sharp for itself alone: the F sharp after it in its measure becomes a C sharp that writes one",
+         [&] {
+             tiedOverTheBar(f4, kF4 + 1);
+             noteIn(1, 64, g4, 1, 0, kG4);
+             noteIn(1, 128, f4, 1, ACCI_SHARP, kF4 + 1);
+             noteIn(1, 192, c4, 1, 0, kC4);
+             Meas(0, 1)->UpdateStartTime(1, 0, 0, 0);
+         },
+         [&] {
+             Doc().ResetBackup();
+             Doc().ObjectBackup(1);
+             Doc().ChangeKeySignature(0, 1, 0, CKVMeas::KEY_SHARPS, 1,
+                                      CKVMeas::KEYCHG_TRANSPOSE | CKVMeas::KEYCHG_UP, 0, 0);
+         }},
+        {"a key change to F major transposing down takes the same measures a fifth down",
+         [&] {
+             tiedOverTheBar(f4, kF4 + 1);
+             noteIn(1, 64, g4, 1, 0, kG4);
+             noteIn(1, 128, f4, 1, ACCI_SHARP, kF4 + 1);
+             noteIn(1, 192, c4, 1, 0, kC4);
+             Meas(0, 1)->UpdateStartTime(1, 0, 0, 0);
+         },
+         [&] {
+             Doc().ResetBackup();
+             Doc().ObjectBackup(1);
+             Doc().ChangeKeySignature(0, 1, 0, CKVMeas::KEY_FLATS, 1, CKVMeas::KEYCHG_TRANSPOSE, 0, 0);
+         }},
+        {"measure 0 moved up a minor second takes its G sharp off the G sharp of measure 1 it was tied to: that "
+         "G sharp writes the sharp the tie carried",
+         [&] {
+             note(0, c5, 1, 0, kC5);
+             tiedOverTheBar(g4, kG4 + 1);
+             noteIn(1, 64, a4, 1, 0, kA4);
+             Meas(0, 1)->UpdateStartTime(1, 0, 0, 0);
+         },
+         [&] {
+             SelectMeas(0, 0);
+             Doc().ChangePitchSelNote(0, 1, 2, 1, 0);
+             CKVMsg* held = Live(0, 1, 0);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+         }},
+        {"measure 1 moved down a step takes its G sharp off the G sharp of measure 0 it was tied from",
+         [&] {
+             note(0, c5, 1, 0, kC5);
+             tiedOverTheBar(g4, kG4 + 1);
+             noteIn(1, 64, a4, 1, 0, kA4);
+             Meas(0, 1)->UpdateStartTime(1, 0, 0, 0);
+         },
+         [&] {
+             SelectMeas(0, 1);
+             Doc().ChangePitchSelNote(0, 0, 0, 1, 0);
+             CKVMsg* first = Live(0, 0, 1);
+             ASSERT_NE(first, nullptr);
+             EXPECT_EQ(first->m_wFlag & MSGFLAG_TIE_START, 0);
+         }},
+        {"a C sharp tied over the bar line nudged up and back down: the tie comes back",
+         [&] {
+             tiedOverTheBar(c4, kCSharp4);
+             hostStepOver([&] { SelectMeas(0, 0); });
+             ASSERT_EQ(Doc().DetailMsgMoveUpDown(1, 3), 1);
+             ASSERT_EQ(Live(0, 1, 0)->m_wFlag & MSGFLAG_TIE_END, 0);
+         },
+         [&] {
+             hostStepOver([] {});
+             ASSERT_EQ(Doc().DetailMsgMoveUpDown(1, 4), 1);
+             CKVMsg* first = Live(0, 0, 0);
+             CKVMsg* held = Live(0, 1, 0);
+             ASSERT_TRUE(first && held);
+             EXPECT_EQ(first->GetMidiKey(), kCSharp4);
+             EXPECT_EQ(first->m_nPosY, held->m_nPosY);
+             EXPECT_EQ(first->m_wFlag & MSGFLAG_TIE_START, MSGFLAG_TIE_START);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+         }},
+        {"the C sharp a tie carries over the bar line nudged up and back down: the tie comes back",
+         [&] {
+             tiedOverTheBar(c4, kCSharp4);
+             hostStepOver([&] { SelectMeas(0, 1); });
+             ASSERT_EQ(Doc().DetailMsgMoveUpDown(1, 3), 1);
+             ASSERT_EQ(Live(0, 0, 0)->m_wFlag & MSGFLAG_TIE_START, 0);
+         },
+         [&] {
+             hostStepOver([] {});
+             ASSERT_EQ(Doc().DetailMsgMoveUpDown(1, 4), 1);
+             CKVMsg* first = Live(0, 0, 0);
+             CKVMsg* held = Live(0, 1, 0);
+             ASSERT_TRUE(first && held);
+             EXPECT_EQ(held->GetMidiKey(), kCSharp4);
+             EXPECT_EQ(first->m_nPosY, held->m_nPosY);
+             EXPECT_EQ(first->m_wFlag & MSGFLAG_TIE_START, MSGFLAG_TIE_START);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
          }},
     };
     for (const Row& row : rows) {
