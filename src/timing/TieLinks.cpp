@@ -425,6 +425,33 @@ void PitchTies::Judge()
     }
 }
 
+void HoldTiedOn(CKVMsg& note)
+{
+    CKVDoc* doc = DocOf(note);
+    if (!doc || !doc->IsReqBackup())
+        return;
+    CKVMsg* at = &note;
+    // Bounded as SpellTiedOnAlike's walk: a damaged chain may turn back.
+    for (int n = 0; n < tickmath::kMaxChildWalkDepth * 1024; ++n) {
+        CKVMsg* next = TiedInto(*at);
+        CKVMeas* meas = next ? tickmath::MeasureOf(next) : nullptr;
+        if (!next || next == &note || !meas)
+            return;
+        if (!doc->IsMeasInOpenStep(meas)) {
+            if (!meas->IsCurrentObj())
+                return;
+            // The copy the backup puts in place holds the note under a new
+            // id, which the tie of `at` now names.
+            meas->ObjectBackup(kBackupRecorded, kBackupCrossStaff);
+            next = TiedInto(*at);
+            meas = next ? tickmath::MeasureOf(next) : nullptr;
+            if (!next || next == &note || !meas || !doc->IsMeasInOpenStep(meas))
+                return;
+        }
+        at = next;
+    }
+}
+
 bool StandWithLinkedNote(CKVMsg& note)
 {
     if (note.m_byKind != MSG_NOTE || kvpitch::IsCrossStaff(note))

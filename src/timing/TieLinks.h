@@ -127,6 +127,13 @@ private:
     std::vector<std::pair<CKVMsg*, bool>> m_reached;
 };
 
+// Backs up, into the open step, the measures of the notes a note ties
+// into, one after the other, that the step does not hold yet: a command
+// that spells the note again spells the whole held note with it, and undo
+// gives back only what its step holds. Nothing when undo is not being
+// recorded.
+void HoldTiedOn(CKVMsg& note);
+
 // After a note took a new key: where a tie or slur joins it to a note that
 // holds that key, stands on the same staff and may then be tied to it, the
 // note moves to that note's step and writes what it needs there, so that

@@ -634,7 +634,8 @@ TEST_F(NoteAttrTest, ATieOverTheBarLineStaysOneHeldNoteThroughEveryRespelling)
 // note showing the key it sounds: the measure writes the accidentals again.
 // A transposition writes every accidental its measures need in the new key,
 // whatever breaks a tie leaves the note it ran into writing what the tie
-// carried, and a nudge there and back gives the tie back.
+// carried, a nudge there and back gives the tie back, and a respelling
+// spells the whole held note, however many bar lines its ties cross.
 // Treble clef, no key signature; each row lays out staff 0 and names what
 // its command does. Recorded or not.
 TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
@@ -646,12 +647,14 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
     constexpr BYTE kA4 = 69;
     constexpr BYTE kBFlat4 = 70;
     constexpr BYTE kC5 = 72;
+    constexpr BYTE kEFlat5 = 75;
     const short c4 = static_cast<short>(2 * Step());
     const short f4 = static_cast<short>(-Step());
     const short g4 = static_cast<short>(-2 * Step());
     const short a4 = static_cast<short>(-3 * Step());
     const short b4 = static_cast<short>(-4 * Step());
     const short c5 = static_cast<short>(-5 * Step());
+    const short e5 = static_cast<short>(-7 * Step());
     const auto noteIn = [&](int meas, short x, short y, BYTE voice, BYTE accidental, BYTE key) {
         CKVMsg* made = score->Note(Meas(0, meas), {.x = x, .y = y, .voice = voice, .accidental = accidental});
         made->MakeMsgCtrlPoint();
@@ -669,6 +672,33 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
         for (int m : {0, 1})
             Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
         score->Tie(first, held);
+    };
+    // A whole E flat that writes its flat in measure 0, tied on through
+    // measures 1 to 3.
+    const auto heldOverFourMeasures = [&] {
+        CKVMsg* previous = nullptr;
+        for (int m = 0; m < 4; ++m) {
+            CKVMsg* made = score->Note(
+                Meas(0, m), {.x = 0, .y = e5, .code = DUR_WHOLE, .accidental = static_cast<BYTE>(m ? 0 : ACCI_FLAT)});
+            made->MakeMsgCtrlPoint();
+            made->SetMidiKey(kEFlat5);
+            if (previous)
+                score->Tie(previous, made);
+            previous = made;
+        }
+    };
+    // The notes of the chain of measures 0 to 3 still one held note at one
+    // step, with their ties.
+    const auto stillHeld = [&] {
+        std::vector<CKVMsg*> held;
+        for (int m = 0; m < 4; ++m)
+            held.push_back(Live(0, m, 0));
+        for (int m = 0; m < 4; ++m) {
+            ASSERT_NE(held[m], nullptr);
+            EXPECT_EQ(held[m]->GetMidiKey(), held[0]->GetMidiKey()) << "measure " << m;
+            EXPECT_EQ(held[m]->m_nPosY, held[0]->m_nPosY) << "measure " << m;
+            EXPECT_EQ(held[m]->m_wFlag & MSGFLAG_TIE_END, m ? MSGFLAG_TIE_END : 0) << "measure " << m;
+        }
     };
     // The host's step over a selection the command's row makes first.
     const auto hostStepOver = [&](const std::function<void()>& select) {
@@ -921,6 +951,22 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              CKVMsg* first = Live(0, 0, 1);
              ASSERT_NE(first, nullptr);
              EXPECT_EQ(first->m_wFlag & MSGFLAG_TIE_START, 0);
+         }},
+        {"an E flat held over four measures respelled flat to sharp in measure 0: the whole chain becomes D sharp",
+         heldOverFourMeasures,
+         [&] {
+             SelectMeas(0, 0);
+             Doc().ChangeAccidental(0, 1);
+             stillHeld();
+             EXPECT_EQ(Live(0, 3, 0)->m_nPosY, e5 + Step());
+         }},
+        {"an E flat held over four measures given its third name in measure 0: the whole chain becomes D sharp",
+         heldOverFourMeasures,
+         [&] {
+             SelectMeas(0, 0);
+             Doc().ChangeAccidental(0, 3);
+             stillHeld();
+             EXPECT_EQ(Live(0, 3, 0)->m_nPosY, e5 + Step());
          }},
         {"a C sharp tied over the bar line nudged up and back down: the tie comes back",
          [&] {
