@@ -212,7 +212,7 @@ void CKVDoc::ChangePitchSelNote(int voice, int up, int quality, int steps, int k
         settle(inHand);
         // A tie whose notes the move gave different keys is a slur now, and
         // the note it ran into writes the accidental it carried.
-        ties.Judge();
+        ties.Judge(tielink::PitchTies::Standing::TieEnds);
         tickmath::ForEachChild(*inHand, [](CKVMsg* child, short) {
             child->AutoAdjustTieSlur();
             child->AutoAdjustTuplet();
@@ -440,9 +440,6 @@ int NudgeUpDown(CKVDoc& doc, int voice, int direction)
             } else {
                 msg->SetMidiKey(static_cast<BYTE>(key + (up ? 1 : -1)));
                 msg->OtherSetParamFromMidiKey(up ? 1 : 0);
-                // Back on the key of a note it was tied to, it takes that
-                // note's step, so that the tie comes back.
-                tielink::StandWithLinkedNote(*msg);
             }
             if (kind != CKVStaff::KIND_FREE_LINE)
                 settleNote(*msg);
@@ -477,8 +474,9 @@ int NudgeUpDown(CKVDoc& doc, int voice, int direction)
     }
     // The moved notes' ties judged again: a note that a tie no longer
     // reaches, now that the keys differ, writes the accidental the tie
-    // carried, and one that a tie joins again is a held note again.
-    ties.Judge();
+    // carried. A note back on the key of a note it was tied to takes that
+    // note's step, so that the tie comes back.
+    ties.Judge(tielink::PitchTies::Standing::EveryNote);
     return 1;
 }
 

@@ -160,5 +160,8 @@ void CKVMeas::TransposeInDiatonicScale(int up, short steps, short semitones)
             note->m_nPosY = static_cast<short>(ownY + d);
         }
     }
-    UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    // A note that keeps its accidental on its new step may need more than
+    // one accidental gives (a double sharp moved by an augmented interval):
+    // it moves to a step from which one reaches its key.
+    UpdateNoteKeySignature(kKeepSpelling, kAllowStepMove, kReorderChords, 0);
 }

@@ -291,7 +291,7 @@ bool SpelledWithTieStart(CKVMsg& note)
     return start && start != &note && StoodWith(note, *start, kvpitch::PitchY(note));
 }
 
-void SpellTiedOnAlike(CKVMsg& note, int fromY, int steps)
+void SpellTiedOnAlike(CKVMsg& note, int fromY, int steps, std::vector<CKVMeas*>& changed)
 {
     const int code = kvpitch::AccidentalCodeOf(note.m_byAccidental);
     if (steps == 0 && code == ACCI_NONE)
@@ -310,6 +310,9 @@ void SpellTiedOnAlike(CKVMsg& note, int fromY, int steps)
         kvpitch::MoveSteps(*next, steps, units);
         kvpitch::SetAccidentalCode(*next, code);
         next->MakeNoteMarkCtrl();
+        CKVMeas* context = kvpitch::ContextMeasure(*next);
+        if (context && std::find(changed.begin(), changed.end(), context) == changed.end())
+            changed.push_back(context);
         at = next;
     }
 }
@@ -411,8 +414,37 @@ void PitchTies::Add(CKVMsg& note)
         Reach(*other);
 }
 
-void PitchTies::Judge()
+void PitchTies::Judge(Standing standing)
 {
+    // A note that holds the key of a note it is linked to again stands at
+    // that note's step. A note that ended a tie always may: the spelling of
+    // its measure passed it over as part of the held note, though the note
+    // it continues may have moved to another step to sound its new key.
+    std::vector<CKVMsg*> standers;
+    for (const auto& [note, ended] : m_reached) {
+        const bool added = std::find(m_notes.begin(), m_notes.end(), note) != m_notes.end();
+        if (ended || (standing == Standing::EveryNote && added))
+            standers.push_back(note);
+    }
+    // Along a chain of ties the step passes from the note that stayed to
+    // its neighbour, one link a round.
+    std::vector<CKVMeas*> moved;
+    for (size_t round = 0; round <= standers.size(); ++round) {
+        bool any = false;
+        for (CKVMsg* note : standers) {
+            if (!StandWithLinkedNote(*note))
+                continue;
+            any = true;
+            CKVMeas* meas = kvpitch::ContextMeasure(*note);
+            if (meas && MayChangeNow(*meas) && std::find(moved.begin(), moved.end(), meas) == moved.end())
+                moved.push_back(meas);
+        }
+        if (!any)
+            break;
+    }
+    // The accidental a moved note writes now counts for the notes after it.
+    for (CKVMeas* meas : moved)
+        meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
     for (CKVMsg* note : m_notes)
         note->TieMsgOrder(1, nullptr);
     for (const auto& [note, ended] : m_reached) {

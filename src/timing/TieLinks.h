@@ -73,8 +73,11 @@ bool SpelledWithTieStart(CKVMsg& note);
 // other, that stood at its old step with its key move with it and take its
 // accidental, so that the ties still join one held note. Passing 0 steps
 // gives them its accidental only, and only a written one. A note in a
-// measure that may not change now ends the run.
-void SpellTiedOnAlike(CKVMsg& note, int fromY, int steps);
+// measure that may not change now ends the run. Appends the measures of
+// the notes it changed, each once, to `changed`: an accidental such a note
+// writes counts in its measure when the note it continues writes none, so
+// those measures are to be spelled again once that note's own is.
+void SpellTiedOnAlike(CKVMsg& note, int fromY, int steps, std::vector<CKVMeas*>& changed);
 
 // Gives the notes of the chain of ties a note belongs to, before and after
 // it, the note's key, so that the chain sounds one held key again after the
@@ -106,17 +109,23 @@ bool SpellUntied(CKVMsg& note);
 bool SpellTiedAgain(CKVMsg& note);
 
 // The ties of notes whose key or step a command changes, judged again once
-// the change is made: each note is added before it changes, and Judge
-// makes every tie or slur of those notes a tie or a slur again
-// (CKVMsg::TieMsgOrder), then spells each note at either end whose tie a
-// judgement of the command gave or took: a note a tie no longer reaches
-// shows the accidental the tie carried (SpellUntied), one a tie now hides
-// leaves the accidentals in force to the notes after it (SpellTiedAgain).
-// The measures at the far ends must be held by the open step already.
+// the change is made: each note is added before it changes. Judge first
+// puts a note at the step of a note it is linked to that holds its key
+// again (StandWithLinkedNote): a note that ended a tie always, as the
+// spelling of its measure passed it over as part of the held note, and
+// with Standing::EveryNote every note added, and spells their measures
+// again. Then it makes every tie or slur of the notes added a tie or a slur
+// again (CKVMsg::TieMsgOrder) and spells each note at either end whose tie
+// that gave or took: a note a tie no longer reaches shows the accidental
+// the tie carried (SpellUntied), one a tie now hides leaves the accidentals
+// in force to the notes after it (SpellTiedAgain). The measures at the far
+// ends must be held by the open step already.
 class PitchTies {
 public:
+    enum class Standing { TieEnds, EveryNote };
+
     void Add(CKVMsg& note);
-    void Judge();
+    void Judge(Standing standing);
 
 private:
     void Reach(CKVMsg& note);

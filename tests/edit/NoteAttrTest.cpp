@@ -968,6 +968,67 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              stillHeld();
              EXPECT_EQ(Live(0, 3, 0)->m_nPosY, e5 + Step());
          }},
+        {"an A held over the bar line after an A of its measure given its third name: the held note writes its "
+         "double sharp in measure 1, and the G after it its natural",
+         [&] {
+             note(128, a4, 1, 0, kA4);
+             CKVMsg* first = note(192, a4, 1, 0, kA4);
+             CKVMsg* held = noteIn(1, 0, a4, 1, 0, kA4);
+             noteIn(1, 64, g4, 1, 0, kG4);
+             for (int m : {0, 1})
+                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             SelectMeas(0, 0);
+             Doc().ChangeAccidental(0, 3);
+             EXPECT_EQ(Live(0, 1, 0)->m_nPosY, g4);
+         }},
+        {"a key change to F sharp major transposing up takes a C double sharp to a G sharp: no accidental writes "
+         "an F triple sharp",
+         [&] {
+             note(0, c4, 1, ACCI_DOUBLE_SHARP, kC4 + 2);
+             Meas(0, 0)->UpdateStartTime(1, 0, 0, 0);
+         },
+         [&] {
+             Doc().ResetBackup();
+             Doc().ObjectBackup(1);
+             Doc().ChangeKeySignature(0, 1, 0, CKVMeas::KEY_SHARPS, 6,
+                                      CKVMeas::KEYCHG_TRANSPOSE | CKVMeas::KEYCHG_UP, 0, 0);
+             EXPECT_EQ(Live(0, 0, 0)->GetMidiKey(), kG4 + 1);
+         }},
+        {"in G major, voice 2's B moved down a step after an F double sharp, an F double sharp that reads it "
+         "and an F sharp that writes its sharp: the F sharp keeps it",
+         [&] {
+             score->Setup(Meas(0, 0), {.keyType = CKVMeas::KEY_SHARPS, .keyCount = 1});
+             note(0, f4, 1, ACCI_DOUBLE_SHARP, kG4);
+             note(64, f4, 1, 0, kG4);
+             note(128, f4, 1, ACCI_SHARP, kF4 + 1);
+             note(192, b4, 2, 0, kBFlat4 + 1);
+             for (BYTE voice : {1, 2})
+                 Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+         },
+         [&] {
+             SelectMeas(0, 0);
+             Doc().ChangePitchSelNote(2, 0, 0, 1, 0);
+             ASSERT_NE(LiveNote(0, 192, a4), nullptr);
+         }},
+        {"an F double sharp tied to an F double sharp moved up an augmented unison: both become G sharps, "
+         "still tied",
+         [&] {
+             CKVMsg* first = note(128, f4, 1, ACCI_DOUBLE_SHARP, kG4);
+             CKVMsg* held = note(192, f4, 1, 0, kG4);
+             Meas(0, 0)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             SelectMeas(0, 0);
+             Doc().ChangePitchSelNote(0, 1, 4, 0, 0);
+             CKVMsg* first = LiveNote(0, 128, g4);
+             CKVMsg* held = LiveNote(0, 192, g4);
+             ASSERT_TRUE(first && held);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+         }},
         {"a C sharp tied over the bar line nudged up and back down: the tie comes back",
          [&] {
              tiedOverTheBar(c4, kCSharp4);
