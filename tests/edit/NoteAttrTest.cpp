@@ -1029,6 +1029,24 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_TRUE(first && held);
              EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
          }},
+        {"a B moved up a step to a C natural between a C sharp and the C sharp it is tied to: the tie is a "
+         "slur, and the second C sharp writes its sharp",
+         [&] {
+             CKVMsg* first = note(0, c4, 1, ACCI_SHARP, kCSharp4);
+             note(64, static_cast<short>(c4 + Step()), 1, 0, kC4 - 1);
+             CKVMsg* held = note(128, c4, 1, 0, kCSharp4);
+             Meas(0, 0)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             CKVMsg* b = LiveNote(0, 64, static_cast<short>(c4 + Step()));
+             ASSERT_NE(b, nullptr);
+             SelectRect(Around(HitOf(b)));
+             Doc().ChangePitchSelNote(1, 1, 0, 1, 0);
+             CKVMsg* held = LiveNote(0, 128, c4);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+         }},
         {"a C sharp tied over the bar line nudged up and back down: the tie comes back",
          [&] {
              tiedOverTheBar(c4, kCSharp4);
