@@ -364,7 +364,9 @@ bool SpellUntied(CKVMsg& note)
     CKVMeas* meas = kvpitch::ContextMeasure(note);
     if (!meas || !MayChangeNow(*meas) || !UntiedShowsOtherwise(note))
         return false;
-    meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    // The note kept the step of the note it continued, from which no single
+    // accidental may reach its key now: it moves to a step that one reaches.
+    meas->UpdateNoteKeySignature(kKeepSpelling, kAllowStepMove, kReorderChords, 0);
     return true;
 }
 

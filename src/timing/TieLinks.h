@@ -94,8 +94,9 @@ bool UntiedShowsOtherwise(CKVMsg& note);
 
 // Spells again the measure of a note that no longer ends a tie, where what
 // it shows may have changed (UntiedShowsOtherwise): an accidental the tie
-// carried is written on it and the notes after it are spelled to match.
-// Only where the measure may change at this point of a command: undo is not
+// carried is written on it and the notes after it are spelled to match; a
+// note whose step no single accidental turns into its key moves to one
+// that does. Only where the measure may change at this point of a command: undo is not
 // being recorded, or the open step holds the measure. True when the measure
 // was spelled.
 bool SpellUntied(CKVMsg& note);

@@ -1029,6 +1029,23 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_TRUE(first && held);
              EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
          }},
+        {"an F double sharp tied over a G sharp, a tie the tie rule refuses, to an F double sharp, moved up an "
+         "augmented unison: the tie is a slur, and the second note moves to G sharp",
+         [&] {
+             CKVMsg* first = note(0, f4, 1, ACCI_DOUBLE_SHARP, kG4);
+             note(64, g4, 1, ACCI_SHARP, kG4 + 1);
+             CKVMsg* held = note(128, f4, 1, ACCI_DOUBLE_SHARP, kG4);
+             Meas(0, 0)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             ASSERT_EQ(Live(0, 0, 2)->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+             SelectMeas(0, 0);
+             Doc().ChangePitchSelNote(0, 1, 4, 0, 0);
+             CKVMsg* held = LiveNote(0, 128, g4);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->GetMidiKey(), kG4 + 1);
+         }},
         {"a B moved up a step to a C natural between a C sharp and the C sharp it is tied to: the tie is a "
          "slur, and the second C sharp writes its sharp",
          [&] {
