@@ -12,6 +12,7 @@
 #include "model/KVStaff.h"
 #include "model/MidiNoteHead.h"
 #include "model/TickMath.h"
+#include "timing/TieLinks.h"
 #include "timing/VoiceRoom.h"
 
 #include <algorithm>
@@ -298,6 +299,12 @@ void CKVDoc::ChangeAccidental(int voice, short direction)
     if (!frame.Open())
         return;
     const std::vector<CKVMsg*> selected = frame.Collect(voice);
+    // A note spelled again spells the notes it is tied on to with it, as
+    // far as the ties run: the step holds all their measures first.
+    for (CKVMsg* msg : selected) {
+        if (msg->m_byKind == MSG_NOTE)
+            tielink::HoldTiedOn(*msg);
+    }
     for (CKVMsg* msg : selected) {
         if (msg->m_byKind == MSG_NOTE)
             msg->ChangeOtherName(static_cast<BYTE>(direction));

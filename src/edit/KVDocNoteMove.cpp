@@ -195,6 +195,7 @@ void CKVDoc::ChangePitchSelNote(int voice, int up, int quality, int steps, int k
         meas->UpdatePos(low, 3, 0, 0);
     };
     CKVMeas* inHand = nullptr;
+    tielink::PitchTies ties;
     for (CKVMsg* msg : frame.Collect(voice)) {
         if (msg->m_byKind != MSG_NOTE)
             continue;
@@ -204,10 +205,14 @@ void CKVDoc::ChangePitchSelNote(int voice, int up, int quality, int steps, int k
                 settle(inHand);
             inHand = meas;
         }
+        ties.Add(*msg);
         msg->Transpose(up, static_cast<short>(quality), static_cast<short>(steps), static_cast<short>(key), 1);
     }
     if (inHand) {
         settle(inHand);
+        // A tie whose notes the move gave different keys is a slur now, and
+        // the note it ran into writes the accidental it carried.
+        ties.Judge(tielink::PitchTies::Standing::TieEnds);
         tickmath::ForEachChild(*inHand, [](CKVMsg* child, short) {
             child->AutoAdjustTieSlur();
             child->AutoAdjustTuplet();
@@ -397,8 +402,7 @@ int NudgeUpDown(CKVDoc& doc, int voice, int direction)
     std::vector<CKVMeas*> measures;
     std::vector<CKVMsg*> groups;
     std::vector<CKVMsg*> chords;
-    std::vector<CKVMsg*> notes;
-    std::vector<CKVMsg*> tiedInto;
+    tielink::PitchTies ties;
     auto settleNote = [](CKVMsg& msg) {
         int stem = 0;
         if (StemDirectionOf(msg, stem))
@@ -422,8 +426,7 @@ int NudgeUpDown(CKVDoc& doc, int voice, int direction)
                 break;
             msg->m_wFlag = static_cast<WORD>(msg->m_wFlag & ~MSGFLAG_KEEP_ACCIDENTAL);
             AddOnce(measures, meas);
-            if (CKVMsg* next = tielink::TiedInto(*msg))
-                tiedInto.push_back(next);
+            ties.Add(*msg);
             if (kind == CKVStaff::KIND_DRUM || kind == CKVStaff::KIND_DRUM_SECOND) {
                 msg->m_nPosY = static_cast<short>(msg->m_nPosY + (up ? -half : half));
                 if (meas)
@@ -440,7 +443,6 @@ int NudgeUpDown(CKVDoc& doc, int voice, int direction)
             }
             if (kind != CKVStaff::KIND_FREE_LINE)
                 settleNote(*msg);
-            notes.push_back(msg);
             break;
         }
         case MSG_BEAM:
@@ -470,13 +472,11 @@ int NudgeUpDown(CKVDoc& doc, int voice, int direction)
         chord->AutoAdjustTieSlur();
         chord->AutoAdjustTuplet();
     }
-    for (CKVMsg* note : notes)
-        note->TieMsgOrder(1, nullptr);
-    // A note that a moved note's tie ran into, and that the link no longer
-    // ties now that their keys differ, shows its own accidentals: the one
-    // the tie carried is written on it.
-    for (CKVMsg* note : tiedInto)
-        tielink::SpellUntied(*note);
+    // The moved notes' ties judged again: a note that a tie no longer
+    // reaches, now that the keys differ, writes the accidental the tie
+    // carried. A note back on the key of a note it was tied to takes that
+    // note's step, so that the tie comes back.
+    ties.Judge(tielink::PitchTies::Standing::EveryNote);
     return 1;
 }
 

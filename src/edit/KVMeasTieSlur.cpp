@@ -22,6 +22,7 @@ void CKVMeas::SwitchTieSlur()
         tielink::HoldFarEnds(*this);
     ResetGetNextMsg(kChordNotesSingly, kWalkTimeOrder, kWalkOwnStaff, kWalkKeepAll);
     std::vector<CKVMsg*> untied;
+    std::vector<CKVMsg*> tied;
     short cursor = 0;
     while (CKVMsg* note = GetNextMsg(cursor)) {
         if (note->m_byKind != MSG_NOTE)
@@ -41,11 +42,16 @@ void CKVMeas::SwitchTieSlur()
             tielink::MarkJudgedLink(*start, *end, tie);
             if (ended && !(end->m_wFlag & MSGFLAG_TIE_END))
                 untied.push_back(end);
+            else if (!ended && (end->m_wFlag & MSGFLAG_TIE_END))
+                tied.push_back(end);
         }
     }
-    // A note that a tie no longer reaches shows its own accidentals now,
-    // in this measure as in a later one: a note entered or deleted here
-    // has its measure spelled before its ties are judged again.
+    // A note that a tie no longer reaches shows its own accidentals now, and
+    // one that a tie now hides no longer writes an accidental for the notes
+    // after it, in this measure as in a later one: a note entered or deleted
+    // here has its measure spelled before its ties are judged again.
     for (CKVMsg* end : untied)
         tielink::SpellUntied(*end);
+    for (CKVMsg* end : tied)
+        tielink::SpellTiedAgain(*end);
 }

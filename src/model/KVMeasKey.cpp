@@ -31,6 +31,18 @@ Tonic TonicOf(BYTE keyType, BYTE keyCount)
     return {kSharpSemitone[count], kSharpStep[count]};
 }
 
+// The ids of the measure's notes that end a tie.
+std::vector<DWORD> TieEndsOf(CKVMeas& meas)
+{
+    std::vector<DWORD> ends;
+    for (DWORD id : kvpitch::WalkCopy(meas, 0)) {
+        const CKVMsg* note = tickmath::Resolve(meas, id);
+        if (note && note->m_byKind == MSG_NOTE && (note->m_wFlag & MSGFLAG_TIE_END))
+            ends.push_back(id);
+    }
+    return ends;
+}
+
 } // namespace
 
 void CKVMeas::ChangeKeySignature(unsigned char keyType, unsigned char keyCount, DWORD options, int withChords)
@@ -101,6 +113,14 @@ void CKVMeas::ChangeKeySignature(unsigned char keyType, unsigned char keyCount, 
     // Tied notes keep one spelling, so that every tie still joins one held
     // note when the ties are judged again below.
     SpellTiesAlike();
+    // A note of another measure that a tie of this one no longer reaches
+    // writes the accidental the tie carried. A note of this one that a tie
+    // now hides, or no longer hides, changes the accidentals in force after
+    // it: the measure is spelled again.
+    const std::vector<DWORD> ends = TieEndsOf(*this);
+    SwitchTieSlur();
+    if (TieEndsOf(*this) != ends)
+        UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
 
     UpdatePos(0, kStemOfVoice, 0, 0);
     for (int i = 0; i < m_arrMsgRef.GetSize(); ++i) {
@@ -140,5 +160,8 @@ void CKVMeas::TransposeInDiatonicScale(int up, short steps, short semitones)
             note->m_nPosY = static_cast<short>(ownY + d);
         }
     }
-    UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    // A note that keeps its accidental on its new step may need more than
+    // one accidental gives (a double sharp moved by an augmented interval):
+    // it moves to a step from which one reaches its key.
+    UpdateNoteKeySignature(kKeepSpelling, kAllowStepMove, kReorderChords, 0);
 }

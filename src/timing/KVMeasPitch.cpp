@@ -109,7 +109,9 @@ short CKVMeas::SetParamFromMidiKey(const std::set<DWORD>* only)
                 a = ACCI_NATURAL;
                 inForce.Set(natural.key, ACCI_NATURAL);
             } else if (a != v) {
-                inForce.Set(natural.key, a);
+                // A note that writes nothing leaves the accidental in force.
+                if (a != ACCI_NONE)
+                    inForce.Set(natural.key, a);
             } else {
                 a = ACCI_NONE;
             }
@@ -166,7 +168,10 @@ void CKVMeas::UpdateNoteKeySignature(int simplify, int allowMove, int reorderCho
                 a = ACCI_NATURAL;
                 inForce.Set(natural.key, ACCI_NATURAL);
             } else if (a != v) {
-                inForce.Set(natural.key, a);
+                // A note that writes nothing leaves the accidental in force
+                // as it was: a later note reads the one it read.
+                if (a != ACCI_NONE)
+                    inForce.Set(natural.key, a);
             } else if (!keep) {
                 a = ACCI_NONE;
             }
@@ -196,10 +201,13 @@ void CKVMeas::UpdateNoteKeySignature(int simplify, int allowMove, int reorderCho
 
 void CKVMeas::SpellTiesAlike()
 {
+    // The notes take the written accidental of the note they continue,
+    // which hides it: the accidentals in force in their measures stay.
+    std::vector<CKVMeas*> changed;
     for (DWORD id : WalkCopy(*this, 0)) {
         CKVMsg* msg = tickmath::Resolve(*this, id);
         if (msg && msg->m_byKind == MSG_NOTE && (msg->m_wFlag & MSGFLAG_TIE_START))
-            tielink::SpellTiedOnAlike(*msg, PitchY(*msg), 0);
+            tielink::SpellTiedOnAlike(*msg, PitchY(*msg), 0, changed);
     }
 }
 

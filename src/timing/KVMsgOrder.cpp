@@ -320,6 +320,7 @@ void CKVMsg::SlurPosOrder(short dx, short dy, short minHeight, int setX, int kee
         return;
     CKVDoc* doc = m_pSystem->m_pDoc;
 
+    const bool ended = (second->m_wFlag & MSGFLAG_TIE_END) != 0;
     if (doc) {
         const bool tieable = tielink::JudgedTie(*this, *first, doc->IsEnableBindByTie(first, second, 0) != 0);
         if (m_byKind == MSG_TIE && !tieable)
@@ -455,6 +456,12 @@ void CKVMsg::SlurPosOrder(short dx, short dy, short minHeight, int setX, int kee
         if (second->GetTieIndex(0) < 0)
             second->m_wFlag = static_cast<WORD>(second->m_wFlag & ~MSGFLAG_TIE_END);
     }
+    // A note a tie no longer reaches shows its own accidentals now; one a
+    // tie now hides no longer writes one for the notes after it.
+    if (ended && !(second->m_wFlag & MSGFLAG_TIE_END))
+        tielink::SpellUntied(*second);
+    else if (!ended && (second->m_wFlag & MSGFLAG_TIE_END))
+        tielink::SpellTiedAgain(*second);
 
     if (!keepY) {
         m_nPosY = oldY;

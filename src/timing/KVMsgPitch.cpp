@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 using namespace kvpitch;
 
@@ -483,14 +484,23 @@ int CKVMsg::ChangeOtherName(BYTE direction)
     // A tied note keeps the spelling of the note it is tied from, which
     // takes the notes it ties into along when it is spelled again: a held
     // note reads as one.
+    std::vector<CKVMeas*> tiedOn;
     if (code >= 0 && !tielink::SpelledWithTieStart(*this)) {
         const int fromY = PitchY(*this);
         MoveSteps(*this, steps, UnitsOf(*this));
         SetAccidentalCode(*this, code);
-        tielink::SpellTiedOnAlike(*this, fromY, steps);
+        tielink::SpellTiedOnAlike(*this, fromY, steps, tiedOn);
     }
-    if (CKVMeas* context = ContextMeasure(*this))
+    CKVMeas* context = ContextMeasure(*this);
+    if (context)
         context->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    // The measures the held note runs on into, spelled once its own measure
+    // has settled whether the note writes its accidental: where it writes
+    // none, the note it is tied into shows and writes its own.
+    for (CKVMeas* meas : tiedOn) {
+        if (meas != context)
+            meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    }
     MakeNoteMarkCtrl();
     return 1;
 }

@@ -307,7 +307,7 @@ bool TieHidesAccidental(CKVMsg& note)
     return (note.m_wFlag & MSGFLAG_TIE_END) && !note.IsTieEndNoteInDiffMeas();
 }
 
-void SpellTiedOnAlike(CKVMsg& note, int fromY, int steps)
+void SpellTiedOnAlike(CKVMsg& note, int fromY, int steps, std::vector<CKVMeas*>& changed)
 {
     const int code = kvpitch::AccidentalCodeOf(note.m_byAccidental);
     if (steps == 0 && code == ACCI_NONE)
@@ -326,6 +326,9 @@ void SpellTiedOnAlike(CKVMsg& note, int fromY, int steps)
         kvpitch::MoveSteps(*next, steps, units);
         kvpitch::SetAccidentalCode(*next, code);
         next->MakeNoteMarkCtrl();
+        CKVMeas* context = kvpitch::ContextMeasure(*next);
+        if (context && std::find(changed.begin(), changed.end(), context) == changed.end())
+            changed.push_back(context);
         at = next;
     }
 }
@@ -377,8 +380,158 @@ bool SpellUntied(CKVMsg& note)
     CKVMeas* meas = kvpitch::ContextMeasure(note);
     if (!meas || !MayChangeNow(*meas) || !UntiedShowsOtherwise(note))
         return false;
+    // The note kept the step of the note it continued, from which no single
+    // accidental may reach its key now: it moves to a step that one reaches.
+    meas->UpdateNoteKeySignature(kKeepSpelling, kAllowStepMove, kReorderChords, 0);
+    return true;
+}
+
+bool SpellTiedAgain(CKVMsg& note)
+{
+    CKVMeas* meas = kvpitch::ContextMeasure(note);
+    if (!meas || !MayChangeNow(*meas) || !(note.m_wFlag & MSGFLAG_TIE_END) ||
+        kvpitch::AccidentalCodeOf(note.m_byAccidental) == ACCI_NONE)
+        return false;
     meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
     return true;
+}
+
+namespace {
+
+// The notes at the far ends of a note's ties and slurs.
+std::vector<CKVMsg*> LinkedNotes(CKVMsg& note)
+{
+    std::vector<CKVMsg*> linked;
+    for (int i = 0; i < note.m_arrMsgRef.GetSize(); ++i) {
+        const CKVMsg* link = measplace::ChildAt(note, i);
+        if (!link || link == &note || !tickmath::IsTieOrSlur(*link))
+            continue;
+        CKVMsg* start = StartOf(*link);
+        CKVMsg* other = start == &note ? EndOf(*link) : start;
+        if (other && other != &note && other->m_byKind == MSG_NOTE)
+            linked.push_back(other);
+    }
+    return linked;
+}
+
+} // namespace
+
+void PitchTies::Reach(CKVMsg& note)
+{
+    if (std::none_of(m_reached.begin(), m_reached.end(), [&note](const auto& r) { return r.first == &note; }))
+        m_reached.emplace_back(&note, (note.m_wFlag & MSGFLAG_TIE_END) != 0);
+}
+
+void PitchTies::Add(CKVMsg& note)
+{
+    if (std::find(m_notes.begin(), m_notes.end(), &note) != m_notes.end())
+        return;
+    m_notes.push_back(&note);
+    Reach(note);
+    for (CKVMsg* other : LinkedNotes(note))
+        Reach(*other);
+}
+
+void PitchTies::Judge(Standing standing)
+{
+    // A note that holds the key of a note it is linked to again stands at
+    // that note's step. A note that ended a tie always may: the spelling of
+    // its measure passed it over as part of the held note, though the note
+    // it continues may have moved to another step to sound its new key.
+    std::vector<CKVMsg*> standers;
+    for (const auto& [note, ended] : m_reached) {
+        const bool added = std::find(m_notes.begin(), m_notes.end(), note) != m_notes.end();
+        if (ended || (standing == Standing::EveryNote && added))
+            standers.push_back(note);
+    }
+    // Along a chain of ties the step passes from the note that stayed to
+    // its neighbour, one link a round.
+    std::vector<CKVMeas*> moved;
+    for (size_t round = 0; round <= standers.size(); ++round) {
+        bool any = false;
+        for (CKVMsg* note : standers) {
+            if (!StandWithLinkedNote(*note))
+                continue;
+            any = true;
+            CKVMeas* meas = kvpitch::ContextMeasure(*note);
+            if (meas && MayChangeNow(*meas) && std::find(moved.begin(), moved.end(), meas) == moved.end())
+                moved.push_back(meas);
+        }
+        if (!any)
+            break;
+    }
+    // The accidental a moved note writes now counts for the notes after it.
+    for (CKVMeas* meas : moved)
+        meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    for (CKVMsg* note : m_notes)
+        note->TieMsgOrder(1, nullptr);
+    for (const auto& [note, ended] : m_reached) {
+        if (ended == ((note->m_wFlag & MSGFLAG_TIE_END) != 0))
+            continue;
+        if (ended)
+            SpellUntied(*note);
+        else
+            SpellTiedAgain(*note);
+    }
+}
+
+void HoldTiedOn(CKVMsg& note)
+{
+    CKVDoc* doc = DocOf(note);
+    if (!doc || !doc->IsReqBackup())
+        return;
+    CKVMsg* at = &note;
+    // Bounded as SpellTiedOnAlike's walk: a damaged chain may turn back.
+    for (int n = 0; n < tickmath::kMaxChildWalkDepth * 1024; ++n) {
+        CKVMsg* next = TiedInto(*at);
+        CKVMeas* meas = next ? tickmath::MeasureOf(next) : nullptr;
+        if (!next || next == &note || !meas)
+            return;
+        if (!doc->IsMeasInOpenStep(meas)) {
+            if (!meas->IsCurrentObj())
+                return;
+            // The copy the backup puts in place holds the note under a new
+            // id, which the tie of `at` now names.
+            meas->ObjectBackup(kBackupRecorded, kBackupCrossStaff);
+            next = TiedInto(*at);
+            meas = next ? tickmath::MeasureOf(next) : nullptr;
+            if (!next || next == &note || !meas || !doc->IsMeasInOpenStep(meas))
+                return;
+        }
+        at = next;
+    }
+}
+
+bool StandWithLinkedNote(CKVMsg& note)
+{
+    if (note.m_byKind != MSG_NOTE || kvpitch::IsCrossStaff(note))
+        return false;
+    for (int i = 0; i < note.m_arrMsgRef.GetSize(); ++i) {
+        const CKVMsg* link = measplace::ChildAt(note, i);
+        if (!link || link == &note || !tickmath::IsTieOrSlur(*link))
+            continue;
+        CKVMsg* first = StartOf(*link);
+        CKVMsg* second = EndOf(*link);
+        CKVMsg* other = first == &note ? second : first;
+        if (!first || !second || !other || other == &note || other->m_byKind != MSG_NOTE ||
+            kvpitch::IsCrossStaff(*other) || other->GetMidiKey() != note.GetMidiKey() ||
+            other->m_nPosY == note.m_nPosY)
+            continue;
+        const short y = note.m_nPosY;
+        const BYTE accidental = note.m_byAccidental;
+        note.m_nPosY = other->m_nPosY;
+        kvpitch::SetAccidentalCode(note, ACCI_NONE);
+        note.UpdateNoteKeySignature(kKeepSpelling, kKeepStep);
+        if (note.m_nPosY == other->m_nPosY && note.GetMidiKeyFromPosY(nullptr, nullptr) == note.GetMidiKey() &&
+            !TieRuleRefuses(first, second, false)) {
+            note.MakeNoteMarkCtrl();
+            return true;
+        }
+        note.m_nPosY = y;
+        note.m_byAccidental = accidental;
+        note.MakeNoteMarkCtrl();
+    }
+    return false;
 }
 
 void ClearLonelyTieFlags(CKVMsg& note)

@@ -10,6 +10,7 @@
 #include "model/KVMsg.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class CKVDoc;
@@ -88,8 +89,11 @@ bool TieHidesAccidental(CKVMsg& note);
 // other, that stood at its old step with its key move with it and take its
 // accidental, so that the ties still join one held note. Passing 0 steps
 // gives them its accidental only, and only a written one. A note in a
-// measure that may not change now ends the run.
-void SpellTiedOnAlike(CKVMsg& note, int fromY, int steps);
+// measure that may not change now ends the run. Appends the measures of
+// the notes it changed, each once, to `changed`: an accidental such a note
+// writes counts in its measure when the note it continues writes none, so
+// those measures are to be spelled again once that note's own is.
+void SpellTiedOnAlike(CKVMsg& note, int fromY, int steps, std::vector<CKVMeas*>& changed);
 
 // Gives the notes of the chain of ties a note belongs to, before and after
 // it, the note's key, so that the chain sounds one held key again after the
@@ -106,11 +110,61 @@ bool UntiedShowsOtherwise(CKVMsg& note);
 
 // Spells again the measure of a note that no longer ends a tie, where what
 // it shows may have changed (UntiedShowsOtherwise): an accidental the tie
-// carried is written on it and the notes after it are spelled to match.
-// Only where the measure may change at this point of a command: undo is not
+// carried is written on it and the notes after it are spelled to match; a
+// note whose step no single accidental turns into its key moves to one
+// that does. Only where the measure may change at this point of a command: undo is not
 // being recorded, or the open step holds the measure. True when the measure
 // was spelled.
 bool SpellUntied(CKVMsg& note);
+
+// Spells again the measure of a note that a tie now hides (it ends a tie
+// again, from a note in its measure or from one that writes its
+// accidental): the accidental it writes no longer counts for the notes
+// after it, which may then need their own. Only where the note writes one
+// and its measure may change at this point of a command. True when the
+// measure was spelled.
+bool SpellTiedAgain(CKVMsg& note);
+
+// The ties of notes whose key or step a command changes, judged again once
+// the change is made: each note is added before it changes. Judge first
+// puts a note at the step of a note it is linked to that holds its key
+// again (StandWithLinkedNote): a note that ended a tie always, as the
+// spelling of its measure passed it over as part of the held note, and
+// with Standing::EveryNote every note added, and spells their measures
+// again. Then it makes every tie or slur of the notes added a tie or a slur
+// again (CKVMsg::TieMsgOrder) and spells each note at either end whose tie
+// that gave or took: a note a tie no longer reaches shows the accidental
+// the tie carried (SpellUntied), one a tie now hides leaves the accidentals
+// in force to the notes after it (SpellTiedAgain). The measures at the far
+// ends must be held by the open step already.
+class PitchTies {
+public:
+    enum class Standing { TieEnds, EveryNote };
+
+    void Add(CKVMsg& note);
+    void Judge(Standing standing);
+
+private:
+    void Reach(CKVMsg& note);
+
+    std::vector<CKVMsg*> m_notes;
+    // Each note a judgement may tie or untie, with whether it ended a tie
+    // before the command.
+    std::vector<std::pair<CKVMsg*, bool>> m_reached;
+};
+
+// Backs up, into the open step, the measures of the notes a note ties
+// into, one after the other, that the step does not hold yet: a command
+// that spells the note again spells the whole held note with it, and undo
+// gives back only what its step holds. Nothing when undo is not being
+// recorded.
+void HoldTiedOn(CKVMsg& note);
+
+// After a note took a new key: where a tie or slur joins it to a note that
+// holds that key, stands on the same staff and may then be tied to it, the
+// note moves to that note's step and writes what it needs there, so that
+// the two read as one held note again. True when it moved.
+bool StandWithLinkedNote(CKVMsg& note);
 
 // Clears the 0x0001 and 0x0002 flags of a note that no tie it holds
 // supports any longer (a tie it starts, a tie it ends); sets none.

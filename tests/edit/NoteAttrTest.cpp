@@ -634,21 +634,31 @@ TEST_F(NoteAttrTest, ATieOverTheBarLineStaysOneHeldNoteThroughEveryRespelling)
 // reads the note it continues. A command that moves or takes away the note
 // that wrote an accidental, or moves a reader past another, leaves every
 // note showing the key it sounds: the measure writes the accidentals again.
+// A transposition writes every accidental its measures need in the new key,
+// whatever breaks a tie leaves the note it ran into writing what the tie
+// carried, a nudge there and back gives the tie back, and a respelling
+// spells the whole held note, however many bar lines its ties cross.
 // Treble clef, no key signature; each row lays out staff 0 and names what
 // its command does. Recorded or not.
 TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
 {
+    constexpr BYTE kC4 = 60;
     constexpr BYTE kCSharp4 = 61;
     constexpr BYTE kEFlat4 = 63;
     constexpr BYTE kF4 = 65;
     constexpr BYTE kG4 = 67;
     constexpr BYTE kA4 = 69;
     constexpr BYTE kBFlat4 = 70;
+    constexpr BYTE kC5 = 72;
+    constexpr BYTE kEFlat5 = 75;
     const short c4 = static_cast<short>(2 * Step());
     const short e4 = 0;
     const short f4 = static_cast<short>(-Step());
+    const short g4 = static_cast<short>(-2 * Step());
     const short a4 = static_cast<short>(-3 * Step());
     const short b4 = static_cast<short>(-4 * Step());
+    const short c5 = static_cast<short>(-5 * Step());
+    const short e5 = static_cast<short>(-7 * Step());
     const auto noteIn = [&](int meas, short x, short y, BYTE voice, BYTE accidental, BYTE key) {
         CKVMsg* made = score->Note(Meas(0, meas), {.x = x, .y = y, .voice = voice, .accidental = accidental});
         made->MakeMsgCtrlPoint();
@@ -676,6 +686,33 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
             return false;
         });
         return y;
+    };
+    // A whole E flat that writes its flat in measure 0, tied on through
+    // measures 1 to 3.
+    const auto heldOverFourMeasures = [&] {
+        CKVMsg* previous = nullptr;
+        for (int m = 0; m < 4; ++m) {
+            CKVMsg* made = score->Note(
+                Meas(0, m), {.x = 0, .y = e5, .code = DUR_WHOLE, .accidental = static_cast<BYTE>(m ? 0 : ACCI_FLAT)});
+            made->MakeMsgCtrlPoint();
+            made->SetMidiKey(kEFlat5);
+            if (previous)
+                score->Tie(previous, made);
+            previous = made;
+        }
+    };
+    // The notes of the chain of measures 0 to 3 still one held note at one
+    // step, with their ties.
+    const auto stillHeld = [&] {
+        std::vector<CKVMsg*> held;
+        for (int m = 0; m < 4; ++m)
+            held.push_back(Live(0, m, 0));
+        for (int m = 0; m < 4; ++m) {
+            ASSERT_NE(held[m], nullptr);
+            EXPECT_EQ(held[m]->GetMidiKey(), held[0]->GetMidiKey()) << "measure " << m;
+            EXPECT_EQ(held[m]->m_nPosY, held[0]->m_nPosY) << "measure " << m;
+            EXPECT_EQ(held[m]->m_wFlag & MSGFLAG_TIE_END, m ? MSGFLAG_TIE_END : 0) << "measure " << m;
+        }
     };
     // The host's step over a selection the command's row makes first.
     const auto hostStepOver = [&](const std::function<void()>& select) {
@@ -976,6 +1013,211 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              CKVMsg* held = Live(0, 1, 0);
              ASSERT_NE(held, nullptr);
              EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+         }},
+        {"a key change to G major transposing up takes an F sharp tied over the bar line to a C sharp that "
+         "shows its sharp for itself alone: the F sharp after it in its measure becomes a C sharp that writes one",
+         [&] {
+             tiedOverTheBar(f4, kF4 + 1);
+             noteIn(1, 64, g4, 1, 0, kG4);
+             noteIn(1, 128, f4, 1, ACCI_SHARP, kF4 + 1);
+             noteIn(1, 192, c4, 1, 0, kC4);
+             Meas(0, 1)->UpdateStartTime(1, 0, 0, 0);
+         },
+         [&] {
+             Doc().ResetBackup();
+             Doc().ObjectBackup(1);
+             Doc().ChangeKeySignature(0, 1, 0, CKVMeas::KEY_SHARPS, 1,
+                                      CKVMeas::KEYCHG_TRANSPOSE | CKVMeas::KEYCHG_UP, 0, 0);
+         }},
+        {"a key change to F major transposing down takes the same measures a fifth down",
+         [&] {
+             tiedOverTheBar(f4, kF4 + 1);
+             noteIn(1, 64, g4, 1, 0, kG4);
+             noteIn(1, 128, f4, 1, ACCI_SHARP, kF4 + 1);
+             noteIn(1, 192, c4, 1, 0, kC4);
+             Meas(0, 1)->UpdateStartTime(1, 0, 0, 0);
+         },
+         [&] {
+             Doc().ResetBackup();
+             Doc().ObjectBackup(1);
+             Doc().ChangeKeySignature(0, 1, 0, CKVMeas::KEY_FLATS, 1, CKVMeas::KEYCHG_TRANSPOSE, 0, 0);
+         }},
+        {"measure 0 moved up a minor second takes its G sharp off the G sharp of measure 1 it was tied to: that "
+         "G sharp writes the sharp the tie carried",
+         [&] {
+             note(0, c5, 1, 0, kC5);
+             tiedOverTheBar(g4, kG4 + 1);
+             noteIn(1, 64, a4, 1, 0, kA4);
+             Meas(0, 1)->UpdateStartTime(1, 0, 0, 0);
+         },
+         [&] {
+             SelectMeas(0, 0);
+             Doc().ChangePitchSelNote(0, 1, 2, 1, 0);
+             CKVMsg* held = Live(0, 1, 0);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+         }},
+        {"measure 1 moved down a step takes its G sharp off the G sharp of measure 0 it was tied from",
+         [&] {
+             note(0, c5, 1, 0, kC5);
+             tiedOverTheBar(g4, kG4 + 1);
+             noteIn(1, 64, a4, 1, 0, kA4);
+             Meas(0, 1)->UpdateStartTime(1, 0, 0, 0);
+         },
+         [&] {
+             SelectMeas(0, 1);
+             Doc().ChangePitchSelNote(0, 0, 0, 1, 0);
+             CKVMsg* first = Live(0, 0, 1);
+             ASSERT_NE(first, nullptr);
+             EXPECT_EQ(first->m_wFlag & MSGFLAG_TIE_START, 0);
+         }},
+        {"an E flat held over four measures respelled flat to sharp in measure 0: the whole chain becomes D sharp",
+         heldOverFourMeasures,
+         [&] {
+             SelectMeas(0, 0);
+             Doc().ChangeAccidental(0, 1);
+             stillHeld();
+             EXPECT_EQ(Live(0, 3, 0)->m_nPosY, e5 + Step());
+         }},
+        {"an E flat held over four measures given its third name in measure 0: the whole chain becomes D sharp",
+         heldOverFourMeasures,
+         [&] {
+             SelectMeas(0, 0);
+             Doc().ChangeAccidental(0, 3);
+             stillHeld();
+             EXPECT_EQ(Live(0, 3, 0)->m_nPosY, e5 + Step());
+         }},
+        {"an A held over the bar line after an A of its measure given its third name: the held note writes its "
+         "double sharp in measure 1, and the G after it its natural",
+         [&] {
+             note(128, a4, 1, 0, kA4);
+             CKVMsg* first = note(192, a4, 1, 0, kA4);
+             CKVMsg* held = noteIn(1, 0, a4, 1, 0, kA4);
+             noteIn(1, 64, g4, 1, 0, kG4);
+             for (int m : {0, 1})
+                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             SelectMeas(0, 0);
+             Doc().ChangeAccidental(0, 3);
+             EXPECT_EQ(Live(0, 1, 0)->m_nPosY, g4);
+         }},
+        {"a key change to F sharp major transposing up takes a C double sharp to a G sharp: no accidental writes "
+         "an F triple sharp",
+         [&] {
+             note(0, c4, 1, ACCI_DOUBLE_SHARP, kC4 + 2);
+             Meas(0, 0)->UpdateStartTime(1, 0, 0, 0);
+         },
+         [&] {
+             Doc().ResetBackup();
+             Doc().ObjectBackup(1);
+             Doc().ChangeKeySignature(0, 1, 0, CKVMeas::KEY_SHARPS, 6,
+                                      CKVMeas::KEYCHG_TRANSPOSE | CKVMeas::KEYCHG_UP, 0, 0);
+             EXPECT_EQ(Live(0, 0, 0)->GetMidiKey(), kG4 + 1);
+         }},
+        {"in G major, voice 2's B moved down a step after an F double sharp, an F double sharp that reads it "
+         "and an F sharp that writes its sharp: the F sharp keeps it",
+         [&] {
+             score->Setup(Meas(0, 0), {.keyType = CKVMeas::KEY_SHARPS, .keyCount = 1});
+             note(0, f4, 1, ACCI_DOUBLE_SHARP, kG4);
+             note(64, f4, 1, 0, kG4);
+             note(128, f4, 1, ACCI_SHARP, kF4 + 1);
+             note(192, b4, 2, 0, kBFlat4 + 1);
+             for (BYTE voice : {1, 2})
+                 Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+         },
+         [&] {
+             SelectMeas(0, 0);
+             Doc().ChangePitchSelNote(2, 0, 0, 1, 0);
+             ASSERT_NE(LiveNote(0, 192, a4), nullptr);
+         }},
+        {"an F double sharp tied to an F double sharp moved up an augmented unison: both become G sharps, "
+         "still tied",
+         [&] {
+             CKVMsg* first = note(128, f4, 1, ACCI_DOUBLE_SHARP, kG4);
+             CKVMsg* held = note(192, f4, 1, 0, kG4);
+             Meas(0, 0)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             SelectMeas(0, 0);
+             Doc().ChangePitchSelNote(0, 1, 4, 0, 0);
+             CKVMsg* first = LiveNote(0, 128, g4);
+             CKVMsg* held = LiveNote(0, 192, g4);
+             ASSERT_TRUE(first && held);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+         }},
+        {"an F double sharp tied over a G sharp, a tie the tie rule refuses, to an F double sharp, moved up an "
+         "augmented unison: the tie is a slur, and the second note moves to G sharp",
+         [&] {
+             CKVMsg* first = note(0, f4, 1, ACCI_DOUBLE_SHARP, kG4);
+             note(64, g4, 1, ACCI_SHARP, kG4 + 1);
+             CKVMsg* held = note(128, f4, 1, ACCI_DOUBLE_SHARP, kG4);
+             Meas(0, 0)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             ASSERT_EQ(Live(0, 0, 2)->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+             SelectMeas(0, 0);
+             Doc().ChangePitchSelNote(0, 1, 4, 0, 0);
+             CKVMsg* held = LiveNote(0, 128, g4);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->GetMidiKey(), kG4 + 1);
+         }},
+        {"a B moved up a step to a C natural between a C sharp and the C sharp it is tied to: the tie is a "
+         "slur, and the second C sharp writes its sharp",
+         [&] {
+             CKVMsg* first = note(0, c4, 1, ACCI_SHARP, kCSharp4);
+             note(64, static_cast<short>(c4 + Step()), 1, 0, kC4 - 1);
+             CKVMsg* held = note(128, c4, 1, 0, kCSharp4);
+             Meas(0, 0)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             CKVMsg* b = LiveNote(0, 64, static_cast<short>(c4 + Step()));
+             ASSERT_NE(b, nullptr);
+             SelectRect(Around(HitOf(b)));
+             Doc().ChangePitchSelNote(1, 1, 0, 1, 0);
+             CKVMsg* held = LiveNote(0, 128, c4);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+         }},
+        {"a C sharp tied over the bar line nudged up and back down: the tie comes back",
+         [&] {
+             tiedOverTheBar(c4, kCSharp4);
+             hostStepOver([&] { SelectMeas(0, 0); });
+             ASSERT_EQ(Doc().DetailMsgMoveUpDown(1, 3), 1);
+             ASSERT_EQ(Live(0, 1, 0)->m_wFlag & MSGFLAG_TIE_END, 0);
+         },
+         [&] {
+             hostStepOver([] {});
+             ASSERT_EQ(Doc().DetailMsgMoveUpDown(1, 4), 1);
+             CKVMsg* first = Live(0, 0, 0);
+             CKVMsg* held = Live(0, 1, 0);
+             ASSERT_TRUE(first && held);
+             EXPECT_EQ(first->GetMidiKey(), kCSharp4);
+             EXPECT_EQ(first->m_nPosY, held->m_nPosY);
+             EXPECT_EQ(first->m_wFlag & MSGFLAG_TIE_START, MSGFLAG_TIE_START);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+         }},
+        {"the C sharp a tie carries over the bar line nudged up and back down: the tie comes back",
+         [&] {
+             tiedOverTheBar(c4, kCSharp4);
+             hostStepOver([&] { SelectMeas(0, 1); });
+             ASSERT_EQ(Doc().DetailMsgMoveUpDown(1, 3), 1);
+             ASSERT_EQ(Live(0, 0, 0)->m_wFlag & MSGFLAG_TIE_START, 0);
+         },
+         [&] {
+             hostStepOver([] {});
+             ASSERT_EQ(Doc().DetailMsgMoveUpDown(1, 4), 1);
+             CKVMsg* first = Live(0, 0, 0);
+             CKVMsg* held = Live(0, 1, 0);
+             ASSERT_TRUE(first && held);
+             EXPECT_EQ(held->GetMidiKey(), kCSharp4);
+             EXPECT_EQ(first->m_nPosY, held->m_nPosY);
+             EXPECT_EQ(first->m_wFlag & MSGFLAG_TIE_START, MSGFLAG_TIE_START);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
          }},
         {"an A entered with the mouse between a C sharp and the C sharp it is tied to over the bar line, whose "
          "tie becomes a slur: the later C sharp writes its sharp",

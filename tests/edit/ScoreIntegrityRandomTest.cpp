@@ -9,8 +9,9 @@
 // entered by time and with the mouse, chords, ties, slurs (now and then a slur
 // over tied notes or a tie over slurred ones), beams made and dissolved, grace
 // notes, plain form, voices, respelling, automatic ties, nudges left and right,
-// colour, rests, durations, note size, stems, rest types, marks, slur
-// directions and deletion over the selection; copy, cut and paste, drag and
+// up and back down, moves by an interval, key changes with and without
+// transposing, colour, rests, durations, note size, stems, rest types, marks,
+// slur directions and deletion over the selection; copy, cut and paste, drag and
 // drop (now and then dropped into one voice), with automatic beams or without;
 // now and then a line drawn into a measure with the drag template, or moved
 // whole into another (with Alt now and then, which copies it). Selections of
@@ -165,6 +166,11 @@ constexpr int kMostAllocationsToFailure = 60;
 // One command step in this many also runs a command that must keep the
 // music as it sounds, or spaces a measure unevenly.
 constexpr int kMusicEvery = 10;
+
+// One command step in this many also changes pitches: the selection moved
+// by an interval, a key changed with or without transposing, a respelling,
+// or a nudge up and back down.
+constexpr int kPitchEvery = 10;
 
 // One command step of a crowded run in this many also aims a command at a
 // holder that stands at its limit.
@@ -454,6 +460,7 @@ protected:
         memoryFailures.seed(GetParam().seed);
         holders.seed(GetParam().seed);
         music.seed(GetParam().seed);
+        pitches.seed(GetParam().seed);
         image = static_cast<unsigned char*>(std::malloc(1));
         if (FromFile()) {
             const std::string& path = GetParam().file;
@@ -2721,6 +2728,167 @@ protected:
         });
     }
 
+    // --- Pitches ------------------------------------------------------------------
+
+    // Now and then, besides the step's command, its choices drawn from a
+    // stream of their own: the selection moved by an interval, a key change
+    // over a few measures of a staff, transposing or not, a respelling of
+    // the selection, or a nudge up and back down. The judge of spelling
+    // checks each; after the nudges every tie over a bar line whose notes
+    // sound their keys again is a tie again.
+    void PitchStep()
+    {
+        std::mt19937* const commands = draws;
+        draws = &pitches;
+        if (Chance(60)) {
+            SelectNothing();
+            AddRecord();
+        }
+        const int voice = Chance(80) ? 1 : Pick(3);
+        switch (Pick(4)) {
+        case 0:
+            MoveByAnInterval(voice);
+            break;
+        case 1:
+            ChangeTheKey();
+            break;
+        case 2: {
+            const short direction = static_cast<short>(1 + Pick(3));
+            Note("respell " + std::to_string(direction) + " voice " + std::to_string(voice));
+            Run([&] {
+                Doc().ResetBackup();
+                Doc().ChangeAccidental(voice, direction);
+            });
+            break;
+        }
+        default:
+            NudgeThereAndBack(voice);
+            break;
+        }
+        draws = commands;
+    }
+
+    void MoveByAnInterval(int voice)
+    {
+        struct Interval {
+            const char* name;
+            short quality;
+            short steps;
+            short octaves;
+        };
+        static constexpr Interval kIntervals[] = {{"an augmented unison", 4, 0, 0},
+                                                  {"a minor second", 2, 1, 0},
+                                                  {"a step", 0, 1, 0},
+                                                  {"an octave", 0, 0, 1}};
+        const Interval& interval = kIntervals[Pick(4)];
+        const int up = Pick(2);
+        Note(std::string("move the selection ") + (up ? "up " : "down ") + interval.name + " voice " +
+             std::to_string(voice));
+        Run([&] {
+            Doc().ResetBackup();
+            Doc().ChangePitchSelNote(voice, up, interval.quality, interval.steps, interval.octaves);
+        });
+    }
+
+    void ChangeTheKey()
+    {
+        if (Staves() == 0 || Measures() == 0)
+            return;
+        const int staff = Pick(Staves());
+        const int first = Pick(Measures());
+        const int last = std::min(Measures() - 1, first + Pick(4));
+        const BYTE type = Chance(50) ? CKVMeas::KEY_SHARPS : CKVMeas::KEY_FLATS;
+        const int count = Pick(6);
+        DWORD flags = 0;
+        if (Chance(70))
+            flags = CKVMeas::KEYCHG_TRANSPOSE | (Chance(50) ? CKVMeas::KEYCHG_UP : 0);
+        Host("key of " + std::to_string(count) + (type == CKVMeas::KEY_SHARPS ? " sharps" : " flats") +
+                 " over measures " + std::to_string(first) + ".." + std::to_string(last) + " of staff " +
+                 std::to_string(staff) + " flags " + std::to_string(flags),
+             [&] { Doc().ChangeKeySignature(first, last, staff, type, count, flags, -1, 0); });
+    }
+
+    // A tie over a bar line that the tie rule allows, by where its two
+    // notes stand and the key they hold. (A file may tie notes the rule
+    // does not: a later note than the first of the next measure. The first
+    // judgement of a nudge makes such a tie a slur for good.)
+    struct TieOverBar {
+        int staff;
+        LONG meas;
+        short fromX;
+        short toX;
+        BYTE voice;
+        int key;
+        auto operator<=>(const TieOverBar&) const = default;
+    };
+
+    std::set<TieOverBar> TiesOverBars()
+    {
+        std::set<TieOverBar> ties;
+        for (int st = 0; st < Staves(); ++st) {
+            CKVStaff* staff = Master()->GetStaff(static_cast<short>(st));
+            for (LONG m = 1; m < staff->GetMeasNum(); ++m) {
+                std::vector<CKVMsg*> notes;
+                kvtest::AppendNotesUnder(*staff->GetMeas(m), notes);
+                for (CKVMsg* end : notes) {
+                    if (!(end->m_wFlag & MSGFLAG_TIE_END))
+                        continue;
+                    for (CKVMsg* link : tickmath::LiveChildren(*end)) {
+                        CKVMsg* start = link->m_byKind == MSG_TIE && static_cast<DWORD>(link->m_lHeight) == end->m_dwMsgId
+                                            ? tickmath::Resolve(*end, link->m_dwWord)
+                                            : nullptr;
+                        if (start && tickmath::MeasureOf(start) == staff->GetMeas(m - 1) &&
+                            (start->m_wFlag & MSGFLAG_TIE_START) && Doc().IsEnableBindByTie(start, end, 0))
+                            ties.insert({st, m, start->m_nPosX, end->m_nPosX, end->m_byVoice, end->GetMidiKey()});
+                    }
+                }
+            }
+        }
+        return ties;
+    }
+
+    // Whether a note of the voice stands at x in the measure with the key.
+    bool HoldsNote(int staff, LONG meas, short x, BYTE voice, int key)
+    {
+        std::vector<CKVMsg*> notes;
+        kvtest::AppendNotesUnder(*Master()->GetStaff(static_cast<short>(staff))->GetMeas(meas), notes);
+        return std::any_of(notes.begin(), notes.end(), [&](CKVMsg* n) {
+            return n->m_nPosX == x && n->m_byVoice == voice && n->GetMidiKey() == key;
+        });
+    }
+
+    // The selection nudged up, then down again: every tie over a bar line
+    // whose two notes are back at their keys is a tie again.
+    void NudgeThereAndBack(int voice)
+    {
+        Note("nudge up and back down voice " + std::to_string(voice));
+        const std::set<TieOverBar> before = TiesOverBars();
+        const std::vector<Selected> selected = SelectionNow();
+        const bool allPages = Doc().m_bSelectAllPages != 0;
+        Run([&] {
+            HostSelectionStep();
+            Doc().DetailMsgMoveUpDown(voice, 3);
+        });
+        SelectAgain(selected, allPages);
+        Run([&] {
+            HostSelectionStep();
+            Doc().DetailMsgMoveUpDown(voice, 4);
+        });
+        const std::set<TieOverBar> after = TiesOverBars();
+        std::vector<std::string> problems;
+        for (const TieOverBar& tie : before) {
+            if (after.count(tie) || tie.staff >= Staves() || tie.meas >= Measures() ||
+                !HoldsNote(tie.staff, tie.meas - 1, tie.fromX, tie.voice, tie.key) ||
+                !HoldsNote(tie.staff, tie.meas, tie.toX, tie.voice, tie.key))
+                continue;
+            problems.push_back("a nudge up and back down left no tie from staff " + std::to_string(tie.staff) +
+                               " measure " + std::to_string(tie.meas - 1) + " x " + std::to_string(tie.fromX) +
+                               " into measure " + std::to_string(tie.meas) + " x " + std::to_string(tie.toX) +
+                               " voice " + std::to_string(tie.voice) + " at " + kvtest::KeyName(tie.key));
+        }
+        Report(problems);
+    }
+
     // A selection record as a user makes it again: by the page, block,
     // staff and measure numbers it names.
     struct Selected {
@@ -2761,6 +2929,19 @@ protected:
             if (Master()->GetStaff(st) == staff)
                 return st;
         return -1;
+    }
+
+    // The check's undo and redo may have dropped the selection between the
+    // two halves of a command there and back; the user selects the same
+    // again.
+    void SelectAgain(const std::vector<Selected>& selected, bool allPages)
+    {
+        if (Doc().m_pSelRectArray->GetSize() == static_cast<int>(selected.size()) &&
+            (Doc().m_bSelectAllPages != 0) == allPages)
+            return;
+        Reselect(selected);
+        if (allPages)
+            Doc().SelectAllPages();
     }
 
     void Reselect(const std::vector<Selected>& records)
@@ -2895,14 +3076,7 @@ protected:
             Doc().ResetBackup();
             Doc().ChangeVoice(voice, spare);
         });
-        // The check's undo and redo may have dropped the selection; the
-        // user selects the same again.
-        if (Doc().m_pSelRectArray->GetSize() != static_cast<int>(selected.size()) ||
-            (Doc().m_bSelectAllPages != 0) != allPages) {
-            Reselect(selected);
-            if (allPages)
-                Doc().SelectAllPages();
-        }
+        SelectAgain(selected, allPages);
         Run([&] {
             Doc().ResetBackup();
             Doc().ChangeVoice(spare, voice);
@@ -3343,6 +3517,7 @@ protected:
     std::mt19937 memoryFailures;
     std::mt19937 holders;
     std::mt19937 music;
+    std::mt19937 pitches;
     // The stream the commands draw from: their own, or the holders' while a
     // command aimed at a holder draws.
     std::mt19937* draws = &rng;
@@ -3393,6 +3568,8 @@ TEST_P(IntegrityRandomTest, EveryStepLeavesAWholeScore)
                 BeamWhileMemoryFails();
             if (std::uniform_int_distribution<int>(0, kMusicEvery - 1)(music) == 0)
                 MusicStep();
+            if (std::uniform_int_distribution<int>(0, kPitchEvery - 1)(pitches) == 0)
+                PitchStep();
             if (GetParam().crowded && std::uniform_int_distribution<int>(0, kHolderEvery - 1)(holders) == 0)
                 AimAtAHolder();
             // A fault of the line or the aimed command ends the run before
