@@ -269,8 +269,9 @@ void OrderPiledGraceNotes(VoiceLine& a, VoiceLine& b)
                                                   [](const Sounded& s) { return s.grace; });
         std::sort(begin, graces, byKeys);
     };
-    // Such places of the two lines, joined where they overlap, so that each
-    // symbol is ordered once.
+    // Piles of grace notes, and places that several notes of a voice share
+    // with grace notes, in either line; joined where they overlap, so that
+    // each symbol is ordered once, in both lines alike.
     std::vector<std::pair<size_t, size_t>> places;
     for (const VoiceLine* line : {&a, &b}) {
         for (size_t i = 0; i < size;) {
@@ -280,6 +281,14 @@ void OrderPiledGraceNotes(VoiceLine& a, VoiceLine& b)
                 timed += (*line)[end].grace ? 0 : 1;
             if (timed > 1 && timed < end - i)
                 places.emplace_back(i, end);
+            for (size_t g = i; g < end;) {
+                size_t pile = g;
+                while (pile < end && (*line)[pile].grace)
+                    ++pile;
+                if (pile - g > 1)
+                    places.emplace_back(g, pile);
+                g = pile + 1;
+            }
             i = end;
         }
     }
@@ -290,18 +299,6 @@ void OrderPiledGraceNotes(VoiceLine& a, VoiceLine& b)
             to = std::max(to, places[p].second);
         gracesFirst(a, from, to);
         gracesFirst(b, from, to);
-    }
-    for (const VoiceLine* line : {&a, &b}) {
-        for (size_t i = 0; i < size;) {
-            size_t end = i + 1;
-            while (end < size && (*line)[i].grace && (*line)[end].grace && (*line)[end].x == (*line)[i].x)
-                ++end;
-            if (end - i > 1) {
-                std::sort(a.begin() + static_cast<std::ptrdiff_t>(i), a.begin() + static_cast<std::ptrdiff_t>(end), byKeys);
-                std::sort(b.begin() + static_cast<std::ptrdiff_t>(i), b.begin() + static_cast<std::ptrdiff_t>(end), byKeys);
-            }
-            i = end;
-        }
     }
 }
 
