@@ -202,12 +202,18 @@ void CKVMeas::UpdateNoteKeySignature(int simplify, int allowMove, int reorderCho
 void CKVMeas::SpellTiesAlike()
 {
     // The notes take the written accidental of the note they continue,
-    // which hides it: the accidentals in force in their measures stay.
+    // which hides it. In a later measure a note that wrote its own
+    // accidental, for itself and the notes after it, now writes none: that
+    // measure is spelled again; this one its caller spells.
     std::vector<CKVMeas*> changed;
     for (DWORD id : WalkCopy(*this, 0)) {
         CKVMsg* msg = tickmath::Resolve(*this, id);
         if (msg && msg->m_byKind == MSG_NOTE && (msg->m_wFlag & MSGFLAG_TIE_START))
             tielink::SpellTiedOnAlike(*msg, PitchY(*msg), 0, changed);
+    }
+    for (CKVMeas* meas : changed) {
+        if (meas != this)
+            meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
     }
 }
 

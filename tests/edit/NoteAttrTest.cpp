@@ -1165,6 +1165,23 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_NE(held, nullptr);
              EXPECT_EQ(held->GetMidiKey(), kG4 + 1);
          }},
+        {"a key change of measure 0 alone spells its held E flat alike, which hides the flat of the E flat it "
+         "runs into in measure 1: the E flat after it there writes its own",
+         [&] {
+             CKVMsg* start = note(128, e5, 1, ACCI_FLAT, kEFlat5);
+             CKVMsg* first = note(192, e5, 1, 0, kEFlat5);
+             score->Tie(start, first);
+             CKVMsg* held = noteIn(1, 0, e5, 1, ACCI_FLAT, kEFlat5);
+             noteIn(1, 64, e5, 1, 0, kEFlat5);
+             for (int m : {0, 1})
+                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             Doc().ResetBackup();
+             Doc().ObjectBackup(1);
+             Doc().ChangeKeySignature(0, 0, 0, CKVMeas::KEY_FLATS, 0, 0, 0, 0);
+         }},
         {"a B moved up a step to a C natural between a C sharp and the C sharp it is tied to: the tie is a "
          "slur, and the second C sharp writes its sharp",
          [&] {
