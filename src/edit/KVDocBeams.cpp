@@ -116,6 +116,50 @@ int TremolosOf(const std::vector<CKVMsg*>& notes)
     return static_cast<int>(tremolos.size());
 }
 
+// Where the members of a group whose last member stands at `end` may stand
+// once they are grace notes: left of the next symbol of the voice after the
+// group, or of the bar line.
+short RoomEnd(CKVMeas& meas, const CKVMsg& group, short end)
+{
+    short room = static_cast<short>(CKVMeas::SCALE);
+    tickmath::ForEachChild(meas, [&](CKVMsg* child, short) {
+        if (child != &group && child->m_byVoice == group.m_byVoice && child->m_nPosX > end &&
+            (tickmath::IsNoteRestChord(*child) || child->m_byKind == MSG_BEAM))
+            room = std::min(room, child->m_nPosX);
+        return false;
+    });
+    return room;
+}
+
+// Puts the grace members of a group one staff space (`step`) right of the
+// member before each, from the second on; the other members keep their
+// places. A member that the step would take to or past the next member that
+// keeps its place, or past the group's room, goes halfway there instead:
+// the voice keeps its order.
+void SpreadGraceMembers(CKVMsg& group, CKVMeas& meas, int step)
+{
+    const std::vector<CKVMsg*> members = tickmath::Members(group);
+    if (members.size() < 2)
+        return;
+    const short room = RoomEnd(meas, group, members.back()->m_nPosX);
+    for (size_t i = 1; i < members.size(); ++i) {
+        CKVMsg* member = members[i];
+        short x = member->m_nPosX;
+        if (member->m_wFlag & MSGFLAG_GRACE) {
+            short limit = room;
+            for (size_t j = i + 1; j < members.size() && limit == room; ++j)
+                if (!(members[j]->m_wFlag & MSGFLAG_GRACE))
+                    limit = std::min(limit, members[j]->m_nPosX);
+            const short previous = members[i - 1]->m_nPosX;
+            x = static_cast<short>(previous + step);
+            if (x >= limit)
+                x = static_cast<short>(previous + std::max(0, limit - previous) / 2);
+        }
+        member->SetNotePos(x);
+        group.m_nPosX2 = x;
+    }
+}
+
 } // namespace
 
 void CKVDoc::MakeSubBeam(short voice, short mode)
@@ -304,16 +348,7 @@ void CKVDoc::ChangeToGrace(int voice)
         const int width = meas ? meas->GetRealWidth() : 0;
         if (width <= 0)
             continue;
-        const int step = MulDiv(measplace::LineSpacingOf(*group), 256, width);
-        const std::vector<CKVMsg*> members = tickmath::Members(*group);
-        for (size_t i = 1; i < members.size(); ++i) {
-            CKVMsg* member = members[i];
-            short x = member->m_nPosX;
-            if (member->m_wFlag & MSGFLAG_GRACE)
-                x = static_cast<short>(members[i - 1]->m_nPosX + step);
-            member->SetNotePos(x);
-            group->m_nPosX2 = x;
-        }
+        SpreadGraceMembers(*group, *meas, MulDiv(measplace::LineSpacingOf(*group), CKVMeas::SCALE, width));
     }
     // A grace note starts where it stands, so the measures are timed once
     // their groups' members have their new places (a save and a load work

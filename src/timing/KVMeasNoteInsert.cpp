@@ -18,6 +18,7 @@
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
 #include "timing/InsertState.h"
+#include "timing/TieLinks.h"
 #include "timing/VoiceRoom.h"
 
 #include <algorithm>
@@ -336,6 +337,11 @@ CKVMsg* CKVMeas::InsertNewNoteMsg(CKVMsg& tmpl, short direction, int placement, 
     // place, which may stand between the notes of one.
     UpdateTremolo();
 
+    // Spelling may give a note tied over the bar line an accidental, or take
+    // it away, and so spell the measure it ties into: where the open step
+    // holds this measure, it holds that one too.
+    if (doc && doc->IsReqBackup() && doc->IsMeasInOpenStep(this))
+        tielink::HoldFarEnds(*this);
     UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
 
     // The voice is beamed again as a whole, unless breaking its groups

@@ -267,7 +267,7 @@ void SpellPastBarLines(std::vector<CKVMsg*> turned)
             CKVMeas* far = end ? kvpitch::ContextMeasure(*end) : nullptr;
             if (!own || !far || tickmath::MeasureOf(end) == own)
                 continue;
-            CKVMeas* meas = tielink::HeldWith(*far, *own);
+            CKVMeas* meas = tielink::MayChangeNow(*far) ? far : nullptr;
             if (!meas || !spelled.insert(meas).second)
                 continue;
             const std::vector<CKVMsg*> more = SpellOffKeyWith(*meas, meas->GetUpMeas(), meas->GetDownMeas());

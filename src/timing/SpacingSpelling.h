@@ -76,10 +76,9 @@ private:
 // the accidental of the note it runs into, and the notes after that one at
 // its step read another accidental. Each such measure has its notes that
 // now show another key than they sound spelled (SpellOffKeyNotes), and so
-// on over the bar lines after it. Undo gives back only what its step holds:
-// where the step holds the measure the tie comes from, the one past the bar
-// line is backed up into it first (tielink::HeldWith); where it holds
-// neither, that measure stays as it is.
+// on over the bar lines after it; only a measure that may change at this
+// point of a command (undo gives back only what its step holds: a command
+// holds the far ends of its measures' ties before it changes them).
 void SpellPastBarLines(std::vector<CKVMsg*> turned);
 
 // Spells only the notes of a measure that show another key than they sound

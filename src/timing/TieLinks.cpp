@@ -248,18 +248,6 @@ bool MayChangeNow(CKVMeas& meas)
     return doc && (!doc->IsReqBackup() || doc->IsMeasInOpenStep(&meas));
 }
 
-CKVMeas* HeldWith(CKVMeas& far, CKVMeas& from)
-{
-    if (MayChangeNow(far))
-        return &far;
-    CKVDoc* doc = DocOf(far);
-    if (!doc || !far.IsCurrentObj() || !doc->IsMeasInOpenStep(&from))
-        return nullptr;
-    far.ObjectBackup(kBackupRecorded, kBackupCrossStaff);
-    CKVMeas* live = far.GetCurBackupObj();
-    return live && MayChangeNow(*live) ? live : nullptr;
-}
-
 CKVMsg* TiedInto(CKVMsg& note)
 {
     for (int i = 0; i < note.m_arrMsgRef.GetSize(); ++i) {

@@ -59,14 +59,6 @@ void DropTieFlag(CKVMsg& note, bool starting);
 // its step holds).
 bool MayChangeNow(CKVMeas& meas);
 
-// The live measure that a command changing `from` at this point may also
-// change, for `far`, a measure that a tie of `from` reaches: `far` itself
-// where it may change now; else, where the open step holds `from`, the live
-// copy of `far` once it is backed up into the step (as HoldFarEnds backs
-// up); null where neither. Pointers into `far` taken before then name the
-// copy undo keeps.
-CKVMeas* HeldWith(CKVMeas& far, CKVMeas& from);
-
 // The note that the tie a note starts runs into; null when it starts none
 // or that note is gone.
 CKVMsg* TiedInto(CKVMsg& note);

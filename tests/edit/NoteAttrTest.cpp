@@ -828,6 +828,26 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              });
              EXPECT_EQ(graces, 2);
          }},
+        {"a beam group made grace notes, whose C sharp stands just before the C sharp it is tied to: each grace "
+         "note stays before that note, which the tie still carries",
+         [&] {
+             CKVMsg* group = score->Beam(Meas(0, 0), {.x = 56, .code = DUR_EIGHTH});
+             score->Note(group, {.x = 56, .y = a4, .code = DUR_EIGHTH})->SetMidiKey(kA4);
+             CKVMsg* first =
+                 score->Note(group, {.x = 60, .y = c4, .code = DUR_EIGHTH, .accidental = ACCI_SHARP});
+             first->MakeMsgCtrlPoint();
+             first->SetMidiKey(kCSharp4);
+             CKVMsg* held = note(62, c4, 1, 0, kCSharp4);
+             Meas(0, 0)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             SelectMeas(0, 0);
+             Doc().ChangeToGrace(1);
+             CKVMsg* held = LiveNote(0, 62, c4);
+             ASSERT_NE(held, nullptr);
+             EXPECT_TRUE(tickmath::IsGrace(*held));
+         }},
         {"the notes of voice 2 made quarters start their C natural before the C sharp of voice 1 at its place, "
          "which a C of voice 1 after them read",
          voice2StartsLater,
