@@ -720,6 +720,47 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
         Doc().ResetBackup();
         Doc().SelMeasBackup(1);
     };
+    // An F sharp tied over the bar line into measure 1, which then holds a
+    // G, an F sharp that writes its sharp and a C.
+    const auto fSharpTiedIntoAWrittenFSharp = [&] {
+        tiedOverTheBar(f4, kF4 + 1);
+        noteIn(1, 64, g4, 1, 0, kG4);
+        noteIn(1, 128, f4, 1, ACCI_SHARP, kF4 + 1);
+        noteIn(1, 192, c4, 1, 0, kC4);
+        Meas(0, 1)->UpdateStartTime(1, 0, 0, 0);
+    };
+    // A C5, then a G sharp tied over the bar line into measure 1, then an A.
+    const auto gSharpTiedOverTheBar = [&] {
+        note(0, c5, 1, 0, kC5);
+        tiedOverTheBar(g4, kG4 + 1);
+        noteIn(1, 64, a4, 1, 0, kA4);
+        Meas(0, 1)->UpdateStartTime(1, 0, 0, 0);
+    };
+    // A C sharp tied over the bar line whose note in measure `nudged` is
+    // nudged up, which makes the tie a slur; and the nudge back down, which
+    // must give the tie back with both notes C sharps at one step.
+    const auto nudgedUp = [&](int nudged) {
+        return [&, nudged] {
+            tiedOverTheBar(c4, kCSharp4);
+            hostStepOver([&] { SelectMeas(0, nudged); });
+            ASSERT_EQ(Doc().DetailMsgMoveUpDown(1, 3), 1);
+            ASSERT_EQ(Live(0, 0, 0)->m_wFlag & MSGFLAG_TIE_START, 0);
+            ASSERT_EQ(Live(0, 1, 0)->m_wFlag & MSGFLAG_TIE_END, 0);
+        };
+    };
+    const auto nudgedBackDown = [&](int nudged) {
+        return [&, nudged] {
+            hostStepOver([] {});
+            ASSERT_EQ(Doc().DetailMsgMoveUpDown(1, 4), 1);
+            CKVMsg* first = Live(0, 0, 0);
+            CKVMsg* held = Live(0, 1, 0);
+            ASSERT_TRUE(first && held);
+            EXPECT_EQ(Live(0, nudged, 0)->GetMidiKey(), kCSharp4);
+            EXPECT_EQ(first->m_nPosY, held->m_nPosY);
+            EXPECT_EQ(first->m_wFlag & MSGFLAG_TIE_START, MSGFLAG_TIE_START);
+            EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+        };
+    };
     // The cursor in a measure of staff 0 on page 0, 3 measures a block.
     const auto cursorAt = [&](int meas, short caret) {
         Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
@@ -1036,13 +1077,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
          }},
         {"a key change to G major transposing up takes an F sharp tied over the bar line to a C sharp that "
          "shows its sharp for itself alone: the F sharp after it in its measure becomes a C sharp that writes one",
-         [&] {
-             tiedOverTheBar(f4, kF4 + 1);
-             noteIn(1, 64, g4, 1, 0, kG4);
-             noteIn(1, 128, f4, 1, ACCI_SHARP, kF4 + 1);
-             noteIn(1, 192, c4, 1, 0, kC4);
-             Meas(0, 1)->UpdateStartTime(1, 0, 0, 0);
-         },
+         fSharpTiedIntoAWrittenFSharp,
          [&] {
              Doc().ResetBackup();
              Doc().ObjectBackup(1);
@@ -1050,13 +1085,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
                                       CKVMeas::KEYCHG_TRANSPOSE | CKVMeas::KEYCHG_UP, 0, 0);
          }},
         {"a key change to F major transposing down takes the same measures a fifth down",
-         [&] {
-             tiedOverTheBar(f4, kF4 + 1);
-             noteIn(1, 64, g4, 1, 0, kG4);
-             noteIn(1, 128, f4, 1, ACCI_SHARP, kF4 + 1);
-             noteIn(1, 192, c4, 1, 0, kC4);
-             Meas(0, 1)->UpdateStartTime(1, 0, 0, 0);
-         },
+         fSharpTiedIntoAWrittenFSharp,
          [&] {
              Doc().ResetBackup();
              Doc().ObjectBackup(1);
@@ -1064,12 +1093,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
          }},
         {"measure 0 moved up a minor second takes its G sharp off the G sharp of measure 1 it was tied to: that "
          "G sharp writes the sharp the tie carried",
-         [&] {
-             note(0, c5, 1, 0, kC5);
-             tiedOverTheBar(g4, kG4 + 1);
-             noteIn(1, 64, a4, 1, 0, kA4);
-             Meas(0, 1)->UpdateStartTime(1, 0, 0, 0);
-         },
+         gSharpTiedOverTheBar,
          [&] {
              SelectMeas(0, 0);
              Doc().ChangePitchSelNote(0, 1, 2, 1, 0);
@@ -1078,12 +1102,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
          }},
         {"measure 1 moved down a step takes its G sharp off the G sharp of measure 0 it was tied from",
-         [&] {
-             note(0, c5, 1, 0, kC5);
-             tiedOverTheBar(g4, kG4 + 1);
-             noteIn(1, 64, a4, 1, 0, kA4);
-             Meas(0, 1)->UpdateStartTime(1, 0, 0, 0);
-         },
+         gSharpTiedOverTheBar,
          [&] {
              SelectMeas(0, 1);
              Doc().ChangePitchSelNote(0, 0, 0, 1, 0);
@@ -1220,42 +1239,10 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_NE(held, nullptr);
              EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
          }},
-        {"a C sharp tied over the bar line nudged up and back down: the tie comes back",
-         [&] {
-             tiedOverTheBar(c4, kCSharp4);
-             hostStepOver([&] { SelectMeas(0, 0); });
-             ASSERT_EQ(Doc().DetailMsgMoveUpDown(1, 3), 1);
-             ASSERT_EQ(Live(0, 1, 0)->m_wFlag & MSGFLAG_TIE_END, 0);
-         },
-         [&] {
-             hostStepOver([] {});
-             ASSERT_EQ(Doc().DetailMsgMoveUpDown(1, 4), 1);
-             CKVMsg* first = Live(0, 0, 0);
-             CKVMsg* held = Live(0, 1, 0);
-             ASSERT_TRUE(first && held);
-             EXPECT_EQ(first->GetMidiKey(), kCSharp4);
-             EXPECT_EQ(first->m_nPosY, held->m_nPosY);
-             EXPECT_EQ(first->m_wFlag & MSGFLAG_TIE_START, MSGFLAG_TIE_START);
-             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
-         }},
-        {"the C sharp a tie carries over the bar line nudged up and back down: the tie comes back",
-         [&] {
-             tiedOverTheBar(c4, kCSharp4);
-             hostStepOver([&] { SelectMeas(0, 1); });
-             ASSERT_EQ(Doc().DetailMsgMoveUpDown(1, 3), 1);
-             ASSERT_EQ(Live(0, 0, 0)->m_wFlag & MSGFLAG_TIE_START, 0);
-         },
-         [&] {
-             hostStepOver([] {});
-             ASSERT_EQ(Doc().DetailMsgMoveUpDown(1, 4), 1);
-             CKVMsg* first = Live(0, 0, 0);
-             CKVMsg* held = Live(0, 1, 0);
-             ASSERT_TRUE(first && held);
-             EXPECT_EQ(held->GetMidiKey(), kCSharp4);
-             EXPECT_EQ(first->m_nPosY, held->m_nPosY);
-             EXPECT_EQ(first->m_wFlag & MSGFLAG_TIE_START, MSGFLAG_TIE_START);
-             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
-         }},
+        {"a C sharp tied over the bar line nudged up and back down: the tie comes back", nudgedUp(0),
+         nudgedBackDown(0)},
+        {"the C sharp a tie carries over the bar line nudged up and back down: the tie comes back", nudgedUp(1),
+         nudgedBackDown(1)},
         {"an A entered with the mouse between a C sharp and the C sharp it is tied to over the bar line, whose "
          "tie becomes a slur: the later C sharp writes its sharp",
          [&] {
