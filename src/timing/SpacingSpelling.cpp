@@ -127,22 +127,37 @@ spacing::StepOrder::Order OrderAtSteps(CKVMeas& meas, CKVMeas* up, CKVMeas* down
     const StaffUnits units = UnitsOf(meas);
     if (Unspelled(meas, units))
         return order;
+    struct Entry {
+        int key;
+        DWORD id;
+        int voice;
+        std::uint64_t place;
+    };
+    std::vector<Entry> entries;
     int clef = meas.m_byInitClef;
-    for (const auto& [key, msg] : SpelledInOrder(meas, up, down)) {
+    for (const auto& [place, msg] : SpelledInOrder(meas, up, down)) {
         if (msg->m_byKind == MSG_CLEF) {
             clef = ClefOf(*msg);
             reorderable = true;
         } else if (IsPitchedClef(clef) && !tielink::TieHidesAccidental(*msg)) {
             constexpr int kDrawnIn = 0x100;
             const int voice = msg->m_byVoice | (tickmath::MeasureOf(msg) != &meas ? kDrawnIn : 0);
-            order.emplace_back(NaturalOf(*msg, clef, units).key, msg->m_dwMsgId, voice);
+            entries.push_back({NaturalOf(*msg, clef, units).key, msg->m_dwMsgId, voice, place});
         }
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
-    for (size_t i = 1; i < order.size() && !reorderable; ++i)
-        reorderable = std::get<0>(order[i]) == std::get<0>(order[i - 1]) &&
-                      std::get<2>(order[i]) != std::get<2>(order[i - 1]);
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    // Notes at one step that the walk cannot tell apart (one place, one
+    // start, one height) read each other's accidentals in either order:
+    // spacing that sets them apart changes what the later one reads as
+    // surely as spacing that swaps two. Only that they stand together
+    // counts, not where: spacing moves every note.
+    order.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const bool sameStep = i > 0 && entries[i].key == entries[i - 1].key;
+        reorderable = reorderable || (sameStep && entries[i].voice != entries[i - 1].voice);
+        order.emplace_back(entries[i].key, entries[i].id, entries[i].voice,
+                           sameStep && entries[i].place == entries[i - 1].place);
+    }
     return order;
 }
 

@@ -33,9 +33,10 @@ public:
     // again.
     void SpellWhereChanged() const;
 
-    // A note's natural key, id and voice, sorted by key and, at one key, in
-    // walk order.
-    using Order = std::vector<std::tuple<int, DWORD, int>>;
+    // A note's natural key, id and voice, and whether it stands together
+    // with the note before it at its key (one place, start and height),
+    // sorted by key and, at one key, in walk order.
+    using Order = std::vector<std::tuple<int, DWORD, int, bool>>;
 
 private:
     // A measure (null where spacing cannot change its order), the measures

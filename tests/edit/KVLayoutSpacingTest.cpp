@@ -248,6 +248,19 @@ TEST_F(LayoutSpacingTest, SpacingAndEntryRespellOnlyNotesTheyMovePastAnother)
              note(0, 1, {.x = 90, .y = kE5, .accidental = ACCI_FLAT}, 75);
          },
          [&] { spaceSelected(0, 1); }, 0, 1, {ACCI_FLAT, ACCI_FLAT}},
+        {"a C sharp grace note of voice 2 at the place of voice 1's C, which spacing naturally sets after it: the "
+         "C writes its natural",
+         [&] {
+             CKVMsg* grace = score->Grace(
+                 Meas(0, 1), {.x = 0, .y = 8, .code = DUR_EIGHTH, .voice = 2, .accidental = ACCI_SHARP});
+             grace->MakeMidiMsgFromY(1);
+             grace->SetMidiKey(61);
+             note(0, 1, {.x = 0, .y = 8}, 60);
+             note(0, 1, {.x = 64, .y = 0}, 64);
+             // The column's first notes make room for the sharp on staff 1.
+             note(1, 1, {.x = 0, .y = kF4, .accidental = ACCI_SHARP}, 46);
+         },
+         [&] { spaceColumn(0, 1); }, 0, 1, {ACCI_SHARP, ACCI_NATURAL, 0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
