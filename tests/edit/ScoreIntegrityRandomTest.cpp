@@ -3180,13 +3180,15 @@ protected:
     // keeps still leads into the notes it led into, where those stay (a
     // note entered at their place joins them into a chord, and the grace
     // note then leads into the chord). A grace note whose note went leads
-    // into the next one.
+    // into the next one. Where a measure with no room put the grace note on
+    // the place of several notes of its voice, before or after, it may lead
+    // into any of them.
     void KeepsGraceLeads(const std::string& what, const std::function<void()>& command)
     {
-        const std::map<DWORD, std::vector<DWORD>> before = kvtest::GraceLeads(Doc());
+        const std::map<DWORD, kvtest::GraceLead> before = kvtest::GraceLeads(Doc());
         const kvtest::Music was = kvtest::MusicOf(Doc());
         command();
-        const std::map<DWORD, std::vector<DWORD>> after = kvtest::GraceLeads(Doc());
+        const std::map<DWORD, kvtest::GraceLead> after = kvtest::GraceLeads(Doc());
         const kvtest::Music is = kvtest::MusicOf(Doc());
         std::set<DWORD> notes;
         for (const auto& [where, line] : is)
@@ -3195,14 +3197,19 @@ protected:
                 notes.insert(s.id);
             }
         std::vector<std::string> problems;
-        for (const auto& [grace, led] : before) {
+        for (const auto& [grace, lead] : before) {
+            // Of notes it may lead into any one, those that stay.
+            std::vector<DWORD> led;
+            std::copy_if(lead.notes.begin(), lead.notes.end(), std::back_inserter(led),
+                         [&](DWORD id) { return notes.count(id) != 0; });
             const auto now = after.find(grace);
-            if (now == after.end() || led.empty() ||
-                !std::all_of(led.begin(), led.end(), [&](DWORD id) { return notes.count(id) != 0; }))
+            if (now == after.end() || led.empty() || (!lead.shared && led.size() != lead.notes.size()))
                 continue;
-            if (!std::all_of(led.begin(), led.end(), [&](DWORD id) {
-                    return std::find(now->second.begin(), now->second.end(), id) != now->second.end();
-                }))
+            const std::vector<DWORD>& leads = now->second.notes;
+            const auto leadsNow = [&](DWORD id) { return std::find(leads.begin(), leads.end(), id) != leads.end(); };
+            const bool shared = lead.shared || now->second.shared;
+            if (!(shared ? std::any_of(led.begin(), led.end(), leadsNow)
+                         : std::all_of(led.begin(), led.end(), leadsNow)))
                 problems.push_back(what + " moved grace note #" + std::to_string(grace) +
                                    " to lead into another note: " + VoiceHolding(was, grace) + ", now " +
                                    VoiceHolding(is, grace));

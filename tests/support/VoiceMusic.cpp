@@ -184,9 +184,11 @@ Music MusicOf(CKVDoc& doc)
     return music;
 }
 
-std::map<DWORD, std::vector<DWORD>> GraceLeads(CKVDoc& doc)
+std::map<DWORD, GraceLead> GraceLeads(CKVDoc& doc)
 {
-    std::map<DWORD, std::vector<DWORD>> leads;
+    // A rest is led into as itself.
+    const auto notesOf = [](const Sounded& s) { return s.notes.empty() ? std::vector<DWORD> {s.id} : s.notes; };
+    std::map<DWORD, GraceLead> leads;
     for (const auto& [where, line] : MusicOf(doc)) {
         for (size_t i = 0; i < line.size(); ++i) {
             if (!line[i].grace)
@@ -194,10 +196,20 @@ std::map<DWORD, std::vector<DWORD>> GraceLeads(CKVDoc& doc)
             size_t next = i + 1;
             while (next < line.size() && line[next].grace)
                 ++next;
-            // A rest is led into as itself.
-            leads[line[i].id] = next >= line.size()       ? std::vector<DWORD>()
-                                : line[next].notes.empty() ? std::vector<DWORD> {line[next].id}
-                                                           : line[next].notes;
+            GraceLead& lead = leads[line[i].id];
+            if (next >= line.size())
+                continue;
+            lead.notes = notesOf(line[next]);
+            // Spacing that had no room put the notes here on one place with
+            // the grace note: it may lead into any of them.
+            for (size_t other = next + 1;
+                 line[next].x == line[i].x && other < line.size() && line[other].x == line[i].x; ++other) {
+                if (line[other].grace)
+                    continue;
+                const std::vector<DWORD> more = notesOf(line[other]);
+                lead.notes.insert(lead.notes.end(), more.begin(), more.end());
+                lead.shared = true;
+            }
         }
     }
     return leads;

@@ -83,10 +83,18 @@ std::string Described(const Sounded& sounded);
 std::string Described(const VoiceLine& line);
 std::string Described(const VoiceOf& voice);
 
-// The notes each grace note of the score leads into, by id: those of the
-// first symbol of its voice at or after its place (a chord's notes all);
-// none after the last.
-std::map<DWORD, std::vector<DWORD>> GraceLeads(CKVDoc& doc);
+// The notes a grace note leads into: those of the first symbol of its
+// voice at or after its place (a chord's notes all); none after the last.
+// Where that symbol shares the grace note's place with later symbols of the
+// voice (a measure with no room to set them apart), the notes of all of
+// them, `shared` then telling that it may lead into any.
+struct GraceLead {
+    std::vector<DWORD> notes;
+    bool shared = false;
+};
+
+// The leads of every grace note of the score, by id.
+std::map<DWORD, GraceLead> GraceLeads(CKVDoc& doc);
 
 // Whether a symbol of a line only doubles the one before it at its place:
 // a note or chord of the same length and grace flag every key of which that
