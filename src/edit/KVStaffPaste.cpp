@@ -13,6 +13,8 @@
 #include "model/TickMath.h"
 #include "timing/TieLinks.h"
 
+#include <vector>
+
 namespace {
 
 // The ties and slurs this paste copied (the map names them) whose end
@@ -37,6 +39,45 @@ void DropUnendedCopies(CKVSystem& system)
     }
 }
 
+// The notes under a measure's symbol: chords and beam groups give their
+// members.
+void NotesUnder(CKVMsg& msg, std::vector<CKVMsg*>& notes)
+{
+    if (msg.m_byKind == MSG_NOTE) {
+        notes.push_back(&msg);
+        return;
+    }
+    if (msg.m_byKind != MSG_CHORD && msg.m_byKind != MSG_BEAM)
+        return;
+    tickmath::ForEachChild(msg, [&](CKVMsg* member, short) {
+        if (member != &msg)
+            NotesUnder(*member, notes);
+        return false;
+    });
+}
+
+// Once every measure took its share and the ties found both their notes: a
+// pasted note a tie ends on, which its measure spelled apart from the note it
+// continues (that one came later, or took another step for its key under
+// this key signature), joins that note's step, and its measure is spelled
+// again. Left on its step, the tie would join two steps and hide the
+// accidental that gives the note its key.
+void JoinTiedSteps(const std::vector<CKVMeas*>& pasted)
+{
+    for (CKVMeas* meas : pasted) {
+        std::vector<CKVMsg*> notes;
+        tickmath::ForEachChild(*meas, [&](CKVMsg* child, short) {
+            NotesUnder(*child, notes);
+            return false;
+        });
+        bool moved = false;
+        for (CKVMsg* note : notes)
+            moved = tielink::StandWithTieStart(*note) || moved;
+        if (moved)
+            meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    }
+}
+
 } // namespace
 
 short CKVStaff::Paste(CKVStaff* source, BYTE voice, short x, LONG meas, int overwrite, int autoBeam, int backup)
@@ -48,6 +89,7 @@ short CKVStaff::Paste(CKVStaff* source, BYTE voice, short x, LONG meas, int over
     ClearCopyPtrMap();
     m_pSystem->ReleaseKey();
     CKVDoc* doc = DocOf(*this);
+    std::vector<CKVMeas*> pasted;
     for (LONG j = 0; j < source->GetMeasNum() && meas + j < GetMeasNum(); ++j) {
         CKVMeas* from = source->GetMeas(j);
         CKVMeas* target = GetMeas(meas + j);
@@ -70,7 +112,9 @@ short CKVStaff::Paste(CKVStaff* source, BYTE voice, short x, LONG meas, int over
             RestoreCopyPtrMap(saved);
         }
         target->CopyMsg(x, voice, from, overwrite, autoBeam);
+        pasted.push_back(target);
     }
     DropUnendedCopies(*m_pSystem);
+    JoinTiedSteps(pasted);
     return 1;
 }

@@ -490,36 +490,62 @@ void HoldTiedOn(CKVMsg& note)
     }
 }
 
+namespace {
+
+constexpr bool kJudgeTieRule = true;
+
+// The note moves to the step of the note `other` at the other end of the
+// link from `first` to `second`, where that one holds its key, and writes
+// what it needs there; it stays as it was where no accidental reaches its
+// key from that step or, when `ruled`, the tie rule would refuse the pair.
+// True when it moved.
+bool StandWith(CKVMsg& note, CKVMsg* first, CKVMsg* second, bool ruled)
+{
+    CKVMsg* other = first == &note ? second : first;
+    if (!first || !second || !other || other == &note || other->m_byKind != MSG_NOTE ||
+        kvpitch::IsCrossStaff(*other) || other->GetMidiKey() != note.GetMidiKey() || other->m_nPosY == note.m_nPosY)
+        return false;
+    const short y = note.m_nPosY;
+    const BYTE accidental = note.m_byAccidental;
+    note.m_nPosY = other->m_nPosY;
+    kvpitch::SetAccidentalCode(note, ACCI_NONE);
+    note.UpdateNoteKeySignature(kKeepSpelling, kKeepStep);
+    if (note.m_nPosY == other->m_nPosY && note.GetMidiKeyFromPosY(nullptr, nullptr) == note.GetMidiKey() &&
+        !(ruled && TieRuleRefuses(first, second, false))) {
+        note.MakeNoteMarkCtrl();
+        return true;
+    }
+    note.m_nPosY = y;
+    note.m_byAccidental = accidental;
+    note.MakeNoteMarkCtrl();
+    return false;
+}
+
+} // namespace
+
 bool StandWithLinkedNote(CKVMsg& note)
 {
     if (note.m_byKind != MSG_NOTE || kvpitch::IsCrossStaff(note))
         return false;
     for (int i = 0; i < note.m_arrMsgRef.GetSize(); ++i) {
         const CKVMsg* link = measplace::ChildAt(note, i);
-        if (!link || link == &note || !tickmath::IsTieOrSlur(*link))
-            continue;
-        CKVMsg* first = StartOf(*link);
-        CKVMsg* second = EndOf(*link);
-        CKVMsg* other = first == &note ? second : first;
-        if (!first || !second || !other || other == &note || other->m_byKind != MSG_NOTE ||
-            kvpitch::IsCrossStaff(*other) || other->GetMidiKey() != note.GetMidiKey() ||
-            other->m_nPosY == note.m_nPosY)
-            continue;
-        const short y = note.m_nPosY;
-        const BYTE accidental = note.m_byAccidental;
-        note.m_nPosY = other->m_nPosY;
-        kvpitch::SetAccidentalCode(note, ACCI_NONE);
-        note.UpdateNoteKeySignature(kKeepSpelling, kKeepStep);
-        if (note.m_nPosY == other->m_nPosY && note.GetMidiKeyFromPosY(nullptr, nullptr) == note.GetMidiKey() &&
-            !TieRuleRefuses(first, second, false)) {
-            note.MakeNoteMarkCtrl();
+        if (link && link != &note && tickmath::IsTieOrSlur(*link) &&
+            StandWith(note, StartOf(*link), EndOf(*link), kJudgeTieRule))
             return true;
-        }
-        note.m_nPosY = y;
-        note.m_byAccidental = accidental;
-        note.MakeNoteMarkCtrl();
     }
     return false;
+}
+
+bool StandWithTieStart(CKVMsg& note)
+{
+    // Only a note whose accidental the tie hides draws another key than it
+    // sounds there; one that shows its own keeps the user's spelling.
+    if (note.m_byKind != MSG_NOTE || !TieHidesAccidental(note) || kvpitch::IsCrossStaff(note))
+        return false;
+    // The tie is there already: only the step is judged, not whether the
+    // tie rule would make it now.
+    CKVMsg* first = TiedFrom(note);
+    return first && StandWith(note, first, &note, !kJudgeTieRule);
 }
 
 void ClearLonelyTieFlags(CKVMsg& note)

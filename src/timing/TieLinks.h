@@ -158,6 +158,12 @@ void HoldTiedOn(CKVMsg& note);
 // the two read as one held note again. True when it moved.
 bool StandWithLinkedNote(CKVMsg& note);
 
+// The same for a note whose accidental its tie hides and the note it is
+// tied from alone, whether the tie rule would make that tie now or not: a
+// note that took its step from its key apart from the note it continues
+// (music pasted under another key signature) joins that note's step again.
+bool StandWithTieStart(CKVMsg& note);
+
 // Clears the 0x0001 and 0x0002 flags of a note that no tie it holds
 // supports any longer (a tie it starts, a tie it ends); sets none.
 void ClearLonelyTieFlags(CKVMsg& note);
