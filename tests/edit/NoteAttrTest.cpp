@@ -962,6 +962,20 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_NE(held, nullptr);
              EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
          }},
+        {"a G flat that its key of five flats gives, tied to a G flat that writes its flat, pasted into C major: "
+         "the first becomes an F sharp, and the second stands on its step with it",
+         [&] {
+             score->Setup(Meas(0, 2), {.keyType = CKVMeas::KEY_FLATS, .keyCount = 5});
+             CKVMsg* first = noteIn(2, 64, g4, 1, 0, kG4 - 1);
+             CKVMsg* held = noteIn(2, 128, g4, 1, ACCI_FLAT, kG4 - 1);
+             Meas(0, 2)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             SelectMeas(0, 2);
+             pasteAt(0, 0);
+             EXPECT_EQ(heightOf(0, kG4 - 1), std::optional<short>(f4));
+         }},
         {"an F sharp and an F natural under one beam joined by the automatic ties: the F the natural was tied "
          "into takes the sharp's key with it",
          [&] {
