@@ -525,7 +525,10 @@ bool StandWith(CKVMsg& note, CKVMsg* first, CKVMsg* second, bool ruled)
 
 bool StandWithLinkedNote(CKVMsg& note)
 {
-    if (note.m_byKind != MSG_NOTE || kvpitch::IsCrossStaff(note))
+    // A note held on from the note it is tied from, at that note's step,
+    // stays there: taking the step of a note it leads into would part the
+    // held note and hide the accidental of a step it no longer sounds.
+    if (note.m_byKind != MSG_NOTE || kvpitch::IsCrossStaff(note) || SpelledWithTieStart(note))
         return false;
     for (int i = 0; i < note.m_arrMsgRef.GetSize(); ++i) {
         const CKVMsg* link = measplace::ChildAt(note, i);

@@ -155,7 +155,8 @@ void HoldTiedOn(CKVMsg& note);
 // After a note took a new key: where a tie or slur joins it to a note that
 // holds that key, stands on the same staff and may then be tied to it, the
 // note moves to that note's step and writes what it needs there, so that
-// the two read as one held note again. True when it moved.
+// the two read as one held note again. A note that already stands with
+// the note it is tied from stays. True when it moved.
 bool StandWithLinkedNote(CKVMsg& note);
 
 // The same for a note whose accidental its tie hides and the note it is

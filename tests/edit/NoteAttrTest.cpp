@@ -1253,6 +1253,33 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_NE(held, nullptr);
              EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
          }},
+        {"measure 1 moved down a minor second takes the G sharp a G of measure 0 is slurred into to F double "
+         "sharp, a G again: the G stays on the step of the G it is tied from, beside a tie of measure 1",
+         [&] {
+             note(0, c4, 1, 0, kC4);
+             note(64, e4, 1, 0, kC4 + 4);
+             CKVMsg* start = note(128, g4, 1, 0, kG4);
+             CKVMsg* held = note(192, g4, 1, 0, kG4);
+             CKVMsg* next = noteIn(1, 0, g4, 1, ACCI_SHARP, kG4 + 1);
+             score->Tie(noteIn(1, 64, g4, 1, 0, kG4 + 1), noteIn(1, 128, g4, 1, 0, kG4 + 1));
+             for (int m : {0, 1})
+                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(start, held);
+             CKVMsg* slur = score->Tie(held, next);
+             for (CKVMsg* link : {slur, slur->GetAnotherTieMsg(1)})
+                 link->m_byKind = MSG_SLUR;
+             held->m_wFlag = static_cast<WORD>(held->m_wFlag & ~MSGFLAG_TIE_START);
+             next->m_wFlag = static_cast<WORD>(next->m_wFlag & ~MSGFLAG_TIE_END);
+         },
+         [&] {
+             SelectMeas(0, 1);
+             Doc().ChangePitchSelNote(0, 0, 2, 1, 0);
+             CKVMsg* start = Live(0, 0, 2);
+             CKVMsg* held = Live(0, 0, 3);
+             ASSERT_TRUE(start && held);
+             EXPECT_EQ(held->m_nPosY, start->m_nPosY);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+         }},
         {"a C sharp tied over the bar line nudged up and back down: the tie comes back", nudgedUp(0),
          nudgedBackDown(0)},
         {"the C sharp a tie carries over the bar line nudged up and back down: the tie comes back", nudgedUp(1),
