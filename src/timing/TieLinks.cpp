@@ -426,19 +426,21 @@ void PitchTies::Judge(Standing standing)
     // that note's step. A note that ended a tie always may: the spelling of
     // its measure passed it over as part of the held note, though the note
     // it continues may have moved to another step to sound its new key.
-    std::vector<CKVMsg*> standers;
+    std::vector<std::pair<CKVMsg*, bool>> standers;
     for (const auto& [note, ended] : m_reached) {
         const bool added = std::find(m_notes.begin(), m_notes.end(), note) != m_notes.end();
         if (ended || (standing == Standing::EveryNote && added))
-            standers.push_back(note);
+            standers.emplace_back(note, added);
     }
     // Along a chain of ties the step passes from the note that stayed to
-    // its neighbour, one link a round.
+    // its neighbour, one link a round. A note the command left alone that
+    // stands with the note it is tied from stays there: taking the step of
+    // a moved note it leads into would part the held note.
     std::vector<CKVMeas*> moved;
     for (size_t round = 0; round <= standers.size(); ++round) {
         bool any = false;
-        for (CKVMsg* note : standers) {
-            if (!StandWithLinkedNote(*note))
+        for (const auto& [note, added] : standers) {
+            if ((!added && SpelledWithTieStart(*note)) || !StandWithLinkedNote(*note))
                 continue;
             any = true;
             CKVMeas* meas = kvpitch::ContextMeasure(*note);
@@ -525,10 +527,7 @@ bool StandWith(CKVMsg& note, CKVMsg* first, CKVMsg* second, bool ruled)
 
 bool StandWithLinkedNote(CKVMsg& note)
 {
-    // A note held on from the note it is tied from, at that note's step,
-    // stays there: taking the step of a note it leads into would part the
-    // held note and hide the accidental of a step it no longer sounds.
-    if (note.m_byKind != MSG_NOTE || kvpitch::IsCrossStaff(note) || SpelledWithTieStart(note))
+    if (note.m_byKind != MSG_NOTE || kvpitch::IsCrossStaff(note))
         return false;
     for (int i = 0; i < note.m_arrMsgRef.GetSize(); ++i) {
         const CKVMsg* link = measplace::ChildAt(note, i);

@@ -121,7 +121,8 @@ bool SpellTiedAgain(CKVMsg& note);
 // the change is made: each note is added before it changes. Judge first
 // puts a note at the step of a note it is linked to that holds its key
 // again (StandWithLinkedNote): a note that ended a tie always, as the
-// spelling of its measure passed it over as part of the held note, and
+// spelling of its measure passed it over as part of the held note, unless
+// the command left it alone at the step of the note it is tied from, and
 // with Standing::EveryNote every note added, and spells their measures
 // again. Then it makes every tie or slur of the notes added a tie or a slur
 // again (CKVMsg::TieMsgOrder) and spells each note at either end whose tie
@@ -155,8 +156,7 @@ void HoldTiedOn(CKVMsg& note);
 // After a note took a new key: where a tie or slur joins it to a note that
 // holds that key, stands on the same staff and may then be tied to it, the
 // note moves to that note's step and writes what it needs there, so that
-// the two read as one held note again. A note that already stands with
-// the note it is tied from stays. True when it moved.
+// the two read as one held note again. True when it moved.
 bool StandWithLinkedNote(CKVMsg& note);
 
 // The same for a note whose accidental its tie hides and the note it is
