@@ -148,7 +148,10 @@ void CKVMeas::UpdateNoteKeySignature(int simplify, int allowMove, int reorderCho
             clef = ClefOf(*msg);
             continue;
         }
-        if (msg->m_byKind != MSG_NOTE || tielink::TieHidesAccidental(*msg))
+        // A held note keeps the spelling its tie gives it: one tied on over
+        // the bar line that writes nothing is not given the accidental it
+        // sounds, which would take effect for the notes after it.
+        if (msg->m_byKind != MSG_NOTE || tielink::TieHidesAccidental(*msg) || tielink::TieCarriesKey(*msg))
             continue;
 
         const spacing::TurnWatch watch(*msg, turned);

@@ -295,6 +295,12 @@ bool TieHidesAccidental(CKVMsg& note)
     return (note.m_wFlag & MSGFLAG_TIE_END) && !note.IsTieEndNoteInDiffMeas();
 }
 
+bool TieCarriesKey(CKVMsg& note)
+{
+    return (note.m_wFlag & MSGFLAG_TIE_END) && !TieHidesAccidental(note) &&
+           kvpitch::AccidentalCodeOf(note.m_byAccidental) == ACCI_NONE && SpelledWithTieStart(note);
+}
+
 void SpellTiedOnAlike(CKVMsg& note, int fromY, int steps, std::vector<CKVMeas*>& changed)
 {
     const int code = kvpitch::AccidentalCodeOf(note.m_byAccidental);

@@ -76,6 +76,12 @@ bool SpelledWithTieStart(CKVMsg& note);
 // Such a note shows the key the tie carries and is not spelled on its own.
 bool TieHidesAccidental(CKVMsg& note);
 
+// Whether a note tied on over the bar line shows the key its tie carries:
+// the tie does not hide its accidental, yet it writes none and stands with
+// the note it is tied from. It reads as that note sounds, whatever is in
+// force in its own measure, and is not spelled on its own.
+bool TieCarriesKey(CKVMsg& note);
+
 // After a note was spelled again (moved `steps` from the position `fromY`,
 // as kvpitch::PitchY reads it): the notes it ties into, one after the
 // other, that stood at its old step with its key move with it and take its

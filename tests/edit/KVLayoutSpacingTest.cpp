@@ -207,6 +207,23 @@ TEST_F(LayoutSpacingTest, SpacingAndEntryRespellOnlyNotesTheyMovePastAnother)
              ASSERT_NE(Doc().InsertNoteMsgInCurrentMeas(&entered, 0, 1, 0, 0, 1, nullptr), nullptr);
          },
          1, 1, {0, ACCI_FLAT}},
+        {"a G grace note of voice 2 entered with the mouse before the B flat after a B flat held over the bar "
+         "line: the held B flat keeps drawing no flat, the later one its own",
+         heldOverTheBar,
+         [&] {
+             CKVMsg* later = nullptr;
+             tickmath::ForEachChild(*Meas(1, 1), [&](CKVMsg* child, short) {
+                 if (child->m_byKind == MSG_NOTE && child->m_nPosX == 128)
+                     later = child;
+                 return false;
+             });
+             CRect handle;
+             ASSERT_TRUE(later && selhit::HandleOnPage(*Block(0), 1, 1, *Meas(1, 1), *later, handle));
+             const POINT left {handle.left - 3, (handle.top + handle.bottom) / 2 + (kG4 - kB4)};
+             ASSERT_NE(Doc().InsertNewNoteMsg(left, MSG_NOTE, 1, DUR_EIGHTH, 2, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1),
+                       nullptr);
+         },
+         1, 1, {0, ACCI_FLAT, 0}},
         {"a B flat held over the bar line spaced by time", heldOverTheBar, [&] { spaceSelected(1, 1); }, 1, 1,
          {0, ACCI_FLAT}},
         {"a B flat held over the bar line, column spaced naturally", heldOverTheBar, [&] { spaceColumn(0, 1); },

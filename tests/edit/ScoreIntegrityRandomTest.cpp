@@ -3001,7 +3001,11 @@ protected:
         const POINT p {handle.left - 3, (handle.top + handle.bottom) / 2};
         Note("a grace note entered with the mouse at " + std::to_string(p.x) + "," + std::to_string(p.y) +
              " voice " + std::to_string(voice));
-        const std::string own = OwnStaffOf(*tickmath::MeasureOf(note));
+        // The grace note goes into the measure nearest the point, on the
+        // staff next to the note's where the note stands far off its own.
+        CKVBlock* block = Doc().m_pCurBlock;
+        CKVMeas* under = block ? block->GetNearMeasFromPoint(p, nullptr, nullptr, nullptr) : nullptr;
+        const std::string own = OwnStaffOf(under ? *under : *tickmath::MeasureOf(note));
         Run([&] {
             KeepsGraceLeads("a grace note entered with the mouse", [&] {
                 KeepsAccidentals("a grace note entered with the mouse", own, [&] {
