@@ -355,8 +355,11 @@ void CKVDoc::ChangeToGrace(int voice)
     // the starts out from those).
     // Timed again, a note may start before or after a note of another voice
     // at its place, and read the accidentals in force in the other order.
+    // A grace note made ordinary no longer leads into the note it was listed
+    // on, and a note made a grace note leads into the one after it.
     for (CKVMeas* meas : measures) {
         meas->UpdateStartTime(static_cast<BYTE>(voice), 0, 0, 1);
+        meas->LinkGraceNotesByPlace();
         meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
     }
     m_bModified = 1;

@@ -311,7 +311,8 @@ public:
     // A grace note ornaments the note it leads into, and a listener takes
     // that to be the first note, rest or chord of its voice, in playing
     // order, that stands at or right of it. Links each grace note and grace
-    // chord so, replacing the links entry made; clef changes keep theirs.
+    // chord so, replacing the links entry made; clef changes keep theirs,
+    // and a note that is no grace note is neither listed nor linked.
     // Every command that re-places notes calls it before any note moves:
     // grace notes read from a file, pasted or made by a command have no
     // links of their own. A note being entered (`entering`) stands where

@@ -255,6 +255,19 @@ inline CKVMsg* Resolve(const CKVObject& node, DWORD id)
     return node.m_pSystem ? node.m_pSystem->GetMsgFromMap(id) : nullptr;
 }
 
+// What an id listed on a main note names: a grace note or grace chord (a
+// note of a grace chord counts through its chord), or a clef change. Null
+// for anything else: a note made ordinary since it was listed is no longer
+// placed before the note that listed it.
+inline CKVMsg* ListedItem(const CKVObject& main, DWORD id)
+{
+    CKVMsg* item = Resolve(main, id);
+    CKVObject* parent = item ? item->m_pParent : nullptr;
+    if (parent && parent->m_byObjKind == OBJ_MSG && static_cast<CKVMsg*>(parent)->m_byKind == MSG_CHORD)
+        item = static_cast<CKVMsg*>(parent);
+    return item && (IsGrace(*item) || item->m_byKind == MSG_CLEF) ? item : nullptr;
+}
+
 // Whether a whole rest stands alone in its voice of its measure, as a rest
 // for the whole measure: no other note, rest or chord of the voice that is
 // no grace note stands there, in a beam group or not. Such a rest is

@@ -75,23 +75,13 @@ bool HoldsGraceNotes(const Voices& voices)
     return std::any_of(voices.begin(), voices.end(), [](const auto& v) { return !v.second.graces.empty(); });
 }
 
-// What a listed id names: a note of a grace chord counts through its chord.
-CKVMsg* ListedItem(CKVMeas& meas, DWORD id)
-{
-    CKVMsg* item = tickmath::Resolve(meas, id);
-    CKVObject* parent = item ? item->m_pParent : nullptr;
-    if (parent && parent->m_byObjKind == OBJ_MSG && static_cast<CKVMsg*>(parent)->m_byKind == MSG_CHORD)
-        item = static_cast<CKVMsg*>(parent);
-    return item;
-}
-
 // The grace notes and clef changes listed on a main note, each once; stale
-// ids are passed over.
+// ids and notes made ordinary since are passed over.
 std::vector<CKVMsg*> ListedItems(CKVMeas& meas, const CKVMsg& main)
 {
     std::vector<CKVMsg*> items;
     for (int i = 0; i < main.m_arrAttachedId.GetSize(); ++i) {
-        CKVMsg* item = ListedItem(meas, main.m_arrAttachedId.GetAt(i));
+        CKVMsg* item = tickmath::ListedItem(meas, main.m_arrAttachedId.GetAt(i));
         if (item && std::find(items.begin(), items.end(), item) == items.end())
             items.push_back(item);
     }
@@ -240,25 +230,28 @@ void CKVMeas::SetGraceNotePosByStartTime(CKVMsg* main, short previousEnd)
 
 void CKVMeas::LinkGraceNotesByPlace(CKVMsg* entering)
 {
-    Voices voices = VoicesOf(*this);
-    if (!HoldsGraceNotes(voices))
-        return;
     // Every list keeps its clef changes; the grace notes, of this measure or
-    // of another (one an entry template listed), are listed again.
+    // of another (one an entry template listed), are listed again. A note
+    // made ordinary since it was listed, and the note it led into, forget
+    // each other even where no grace note is left: spacing would place it
+    // as a grace note.
     ForEachSymbol(
         *this,
         [&](CKVMsg& msg) {
             CDWordArray& list = msg.m_arrAttachedId;
             for (int i = list.GetSize(); i-- > 0;) {
-                const CKVMsg* item = ListedItem(*this, list.GetAt(i));
-                if (item && tickmath::IsGrace(*item))
+                const CKVMsg* item = tickmath::ListedItem(*this, list.GetAt(i));
+                if (!item || item->m_byKind != MSG_CLEF)
                     list.RemoveAt(i);
             }
-            if (tickmath::IsGrace(msg))
-                SetMainNote(msg, nullptr);
+            if (msg.m_byKind != MSG_CLEF)
+                msg.m_pMainNote = nullptr;
             return tickmath::IsContainer(msg);
         },
         0);
+    Voices voices = VoicesOf(*this);
+    if (!HoldsGraceNotes(voices))
+        return;
     for (auto& [voice, leads] : voices) {
         size_t g = 0;
         for (CKVMsg* main : leads.mains) {

@@ -27,13 +27,8 @@ int LinkedGraceItems(CKVMsg& main)
 {
     std::set<const CKVMsg*> items;
     for (int i = 0; i < main.m_arrAttachedId.GetSize(); ++i) {
-        CKVMsg* item = tickmath::Resolve(main, main.m_arrAttachedId.GetAt(i));
-        if (!item)
-            continue;
-        CKVObject* parent = item->m_pParent;
-        if (parent && parent->m_byObjKind == OBJ_MSG && static_cast<CKVMsg*>(parent)->m_byKind == MSG_CHORD)
-            item = static_cast<CKVMsg*>(parent);
-        items.insert(item);
+        if (const CKVMsg* item = tickmath::ListedItem(main, main.m_arrAttachedId.GetAt(i)))
+            items.insert(item);
     }
     return static_cast<int>(items.size());
 }

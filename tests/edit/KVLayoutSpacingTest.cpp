@@ -465,13 +465,16 @@ class GraceLeadTest;
 using GraceCommand = void (*)(GraceLeadTest&);
 
 // Measure 1 of staff 0 as notes placed with the mouse stand: "q0 g100 e110"
-// is a quarter at 0, a grace note at 100 and an eighth at 110, "[ ]" a beam
-// group; each symbol stands a step above the one before, from B4.
+// is a quarter at 0, a grace note at 100 and an eighth at 110, "r120" an
+// eighth rest at 120, "[ ]" a beam group; each symbol stands a step above
+// the one before, from B4. `first` runs before the music is read, and the
+// command must then leave that music as it is but for its places.
 struct GraceRow {
     const char* name;
     const char* figure;
     GraceCommand command;
     bool fromKvcFile = false;
+    GraceCommand first = nullptr;
 };
 
 // The key of the note each grace note leads into (0: none), by its key.
@@ -507,7 +510,10 @@ protected:
             const NoteShape shape {.x = static_cast<short>(std::stoi(item.substr(1))),
                                    .y = y,
                                    .code = static_cast<BYTE>(item[0] == 'q' ? DUR_QUARTER : DUR_EIGHTH)};
-            item[0] == 'g' ? score->Grace(parent, shape) : score->Note(parent, shape);
+            if (item[0] == 'r')
+                ScoreBuilder::Rest(parent, shape);
+            else
+                item[0] == 'g' ? score->Grace(parent, shape) : score->Note(parent, shape);
         }
         if (group)
             spacing::OrderGroupByPosition(*group);
@@ -615,6 +621,16 @@ public:
         t.BackedUp()->UpdatePos(1, kStemOfVoice, kPlaceByTime, 0);
     }
     static void BeamByTime(GraceLeadTest& t) { t.BackedUp()->AutoBindByBeam(1, kPlaceByTime); }
+    // With no undo kept (a backup then clones nothing), the measure spaced
+    // by time, which links its grace notes to their notes, then every note
+    // of voice 1 made a grace note and every grace note ordinary.
+    static void ToggleGraceUnrecorded(GraceLeadTest& t)
+    {
+        t.Doc().m_bBackupRecord = 0;
+        SpaceByTime(t);
+        t.Doc().ChangeToGrace(1);
+        t.Doc().RemoveAllSelRect(0, kClearSelRects);
+    }
 };
 
 TEST_P(GraceLeadTest, EveryGraceNoteStaysBeforeTheNoteItLeadsInto)
@@ -622,9 +638,16 @@ TEST_P(GraceLeadTest, EveryGraceNoteStaysBeforeTheNoteItLeadsInto)
     Build(GetParam().figure);
     if (GetParam().fromKvcFile)
         ReadBack();
+    if (GetParam().first)
+        GetParam().first(*this);
     const VoiceLine before = MusicOfVoice(*Live(), 1);
     GetParam().command(*this);
     const VoiceLine after = MusicOfVoice(*Live(), 1);
+    if (GetParam().first) {
+        EXPECT_TRUE(before == after) << Described(before) << "\nbecame " << Described(after);
+        for (size_t i = 0; i < std::min(before.size(), after.size()); ++i)
+            EXPECT_EQ(before[i].start, after[i].start) << Described(before) << "\nbecame " << Described(after);
+    }
     std::map<int, int> leads = LeadsOf(after);
     for (const auto& [grace, note] : LeadsOf(before))
         EXPECT_EQ(leads[grace], note) << Described(before) << "\nbecame " << Described(after);
@@ -660,7 +683,9 @@ INSTANTIATE_TEST_SUITE_P(
                       GraceRow {"GraceNoteAmongEighthsSpacedByValues", "e0 g35 e40 e80 e120", T::ByValues},
                       GraceRow {"EighthsBeamedAndPlacedByTime", "e0 g35 e40 e80 e120", T::BeamByTime},
                       GraceRow {"GraceNoteAfterTheLastNoteSpacedByTime", "q0 q30 g50", T::SpaceByTime},
-                      GraceRow {"ReadFromAKvcFileSpacedByTime", "q0 g100 q110 q160 q210", T::SpaceByTime, true}),
+                      GraceRow {"ReadFromAKvcFileSpacedByTime", "q0 g100 q110 q160 q210", T::SpaceByTime, true},
+                      GraceRow {"GraceNotesOfARestMadeOrdinarySpacedByTime", "q0 g100 g105 r110 q160 g200 q210",
+                                T::SpaceByTime, false, T::ToggleGraceUnrecorded}),
     [](const ::testing::TestParamInfo<GraceRow>& info) { return std::string(info.param.name); });
 
 // The same for a grace note read from an Encore file.
