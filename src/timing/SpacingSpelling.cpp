@@ -114,12 +114,24 @@ void ForEachSpelledNote(CKVMeas& meas, CKVMeas* up, CKVMeas* down, Visit visit)
     }
 }
 
+// Whether a note is a grace note or a member of a grace chord or group.
+bool LeadsIn(const CKVMsg& note)
+{
+    if (note.m_wFlag & MSGFLAG_GRACE)
+        return true;
+    const CKVObject* parent = note.m_pParent;
+    return parent && parent->m_byObjKind == OBJ_MSG && (static_cast<const CKVMsg*>(parent)->m_wFlag & MSGFLAG_GRACE);
+}
+
 // The natural keys, ids and voices of the measure's notes, sorted by key
 // and, at one key, in walk order; a note drawn in from a neighbouring staff
 // counts as a voice of its own. `reorderable` tells whether spacing can
-// change that order: only notes of different voices at one step change
-// places there (a voice keeps its order in time), and notes pass clef
-// changes.
+// change that order: notes of different voices at one step change places
+// there, and notes pass clef changes. A voice keeps its order in time, so
+// two of its notes keep theirs only where the walk already met them in time
+// order and neither is a grace note: a grace note's start is taken anew
+// from the note it leads into, and a crowded measure may hold it at the
+// place of a note of another time.
 spacing::StepOrder::Order OrderAtSteps(CKVMeas& meas, CKVMeas* up, CKVMeas* down, bool& reorderable)
 {
     spacing::StepOrder::Order order;
@@ -132,6 +144,8 @@ spacing::StepOrder::Order OrderAtSteps(CKVMeas& meas, CKVMeas* up, CKVMeas* down
         DWORD id;
         int voice;
         std::uint64_t place;
+        short start;
+        bool grace;
     };
     std::vector<Entry> entries;
     int clef = meas.m_byInitClef;
@@ -142,10 +156,16 @@ spacing::StepOrder::Order OrderAtSteps(CKVMeas& meas, CKVMeas* up, CKVMeas* down
         } else if (IsPitchedClef(clef) && !tielink::TieHidesAccidental(*msg)) {
             constexpr int kDrawnIn = 0x100;
             const int voice = msg->m_byVoice | (tickmath::MeasureOf(msg) != &meas ? kDrawnIn : 0);
-            entries.push_back({NaturalOf(*msg, clef, units).key, msg->m_dwMsgId, voice, place});
+            entries.push_back({NaturalOf(*msg, clef, units).key, msg->m_dwMsgId, voice, place, msg->m_nPerformStart,
+                               LeadsIn(*msg)});
         }
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    // Whether spacing may set the later of two notes of one step before the
+    // earlier.
+    const auto mayPass = [](const Entry& earlier, const Entry& later) {
+        return earlier.voice != later.voice || earlier.grace || later.grace || later.start <= earlier.start;
+    };
     // Notes at one step that the walk cannot tell apart (one place, one
     // start, one height) read each other's accidentals in either order:
     // spacing that sets them apart changes what the later one reads as
@@ -154,7 +174,7 @@ spacing::StepOrder::Order OrderAtSteps(CKVMeas& meas, CKVMeas* up, CKVMeas* down
     order.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const bool sameStep = i > 0 && entries[i].key == entries[i - 1].key;
-        reorderable = reorderable || (sameStep && entries[i].voice != entries[i - 1].voice);
+        reorderable = reorderable || (sameStep && mayPass(entries[i - 1], entries[i]));
         order.emplace_back(entries[i].key, entries[i].id, entries[i].voice,
                            sameStep && entries[i].place == entries[i - 1].place);
     }

@@ -29,8 +29,8 @@ public:
     // the accidental of their key (SpellOffKeyNotes). Every other spelling
     // stays the user's: a measure whose order held keeps every accidental.
     // A voice keeps its order in time, so a measure whose steps each hold
-    // notes of one voice, with no clef change among them, is not looked at
-    // again.
+    // notes of one voice met in time order, no grace note among them, and
+    // no clef change, is not looked at again.
     void SpellWhereChanged() const;
 
     // A note's natural key, id and voice, and whether it stands together

@@ -183,6 +183,7 @@ TEST_F(LayoutSpacingTest, SpacingAndEntryRespellOnlyNotesTheyMovePastAnother)
         Doc().ResetBackup();
         Doc().SetNoteSpace(math, meas, meas, 0, 0, 1);
     };
+    CKVMsg* lateGrace = nullptr;
     struct Row {
         const char* name;
         std::function<void()> layout;
@@ -191,6 +192,9 @@ TEST_F(LayoutSpacingTest, SpacingAndEntryRespellOnlyNotesTheyMovePastAnother)
         int meas;
         // The accidental codes of the measure's notes left to right.
         std::vector<int> accidentals;
+        // Timing a crowded measure may leave out of date, set once the
+        // score is settled.
+        std::function<void()> stale = [] {};
     };
     const std::vector<Row> rows {
         {"a note read another voice's sharp, selection spaced by time", readsAnotherVoice,
@@ -278,12 +282,28 @@ TEST_F(LayoutSpacingTest, SpacingAndEntryRespellOnlyNotesTheyMovePastAnother)
              note(1, 1, {.x = 0, .y = kF4, .accidental = ACCI_SHARP}, 46);
          },
          [&] { spaceColumn(0, 1); }, 0, 1, {ACCI_SHARP, ACCI_NATURAL, 0}},
+        {"an F natural grace note at the place of the F sharp it leads into, timed after it as a crowded "
+         "measure may hold it: spaced by time it stands before the F sharp, which writes its sharp",
+         [&] {
+             note(0, 1, {.x = 0, .y = kF4, .accidental = ACCI_SHARP}, 66);
+             note(0, 1, {.x = 40, .y = kF4}, 66);
+             lateGrace =
+                 score->Grace(Meas(0, 1), {.x = 40, .y = kF4, .code = DUR_EIGHTH, .accidental = ACCI_NATURAL});
+             lateGrace->MakeMidiMsgFromY(1);
+             lateGrace->SetMidiKey(65);
+         },
+         [&] { spaceSelected(0, 1); }, 0, 1, {ACCI_SHARP, ACCI_NATURAL, ACCI_SHARP},
+         [&] {
+             constexpr short kAfterTheFSharp = 480;
+             lateGrace->m_nPerformStart = kAfterTheFSharp;
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         NewScore();
         row.layout();
         score->Settle();
+        row.stale();
         ASSERT_EQ(Joined(SpellingProblems(Doc())), "");
         row.command();
         EXPECT_EQ(Joined(SpellingProblems(Doc())), "");
