@@ -313,6 +313,8 @@ struct VoiceAtCaret {
     VoiceAtCaret(CKVMeas& meas, BYTE voice, short fromX)
     {
         std::vector<CKVMsg*> entries;
+        // The places of the normal symbols, each with whether it moves.
+        std::vector<std::pair<short, bool>> notes;
         short lastStill = SHRT_MIN;
         bool notesMove = false;
         for (CKVMsg* msg : tickmath::LiveChildren(meas)) {
@@ -320,18 +322,37 @@ struct VoiceAtCaret {
                 continue;
             entries.push_back(msg);
             for (CKVMsg* symbol : NormalSymbols(*msg)) {
-                if (msg->m_nPosX < fromX)
-                    lastStill = std::max(lastStill, symbol->m_nPosX);
-                else
+                const bool moving = msg->m_nPosX >= fromX;
+                notes.emplace_back(symbol->m_nPosX, moving);
+                if (moving)
                     notesMove = true;
+                else
+                    lastStill = std::max(lastStill, symbol->m_nPosX);
             }
         }
-        // Grace notes after the last note that stays lead into the first
-        // that moves; with none moving they end what stays.
         for (CKVMsg* msg : entries) {
-            const bool leadsOn = notesMove && IsGrace(*msg) && PlacesOf(*msg).first > lastStill;
-            (msg->m_nPosX >= fromX || leadsOn ? moves : stays).push_back(msg);
+            const bool moving = IsGrace(*msg) ? GraceMoves(*msg, notes, fromX, notesMove, lastStill)
+                                              : msg->m_nPosX >= fromX;
+            (moving ? moves : stays).push_back(msg);
         }
+    }
+
+    // A grace note goes with the note it leads into, the first at or right
+    // of its place: at the caret beside a note of a group begun before it,
+    // it stays with that note. Grace notes after every note lead into none:
+    // those after the last note that stays follow the pasted music where
+    // later notes move, and so do those from the caret on.
+    static bool GraceMoves(CKVMsg& grace, const std::vector<std::pair<short, bool>>& notes, short fromX,
+                           bool notesMove, short lastStill)
+    {
+        const short place = PlacesOf(grace).first;
+        const std::pair<short, bool>* led = nullptr;
+        for (const auto& note : notes)
+            if (note.first >= place && (!led || note.first < led->first))
+                led = &note;
+        if (led)
+            return led->second;
+        return grace.m_nPosX >= fromX || (notesMove && place > lastStill);
     }
 
     // The ticks of the normal symbols that stay: where the caret stands in

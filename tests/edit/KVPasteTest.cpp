@@ -697,6 +697,29 @@ TEST_F(PasteOrderTest, AnOverwritingDropTakesOnlyWhatItsMusicCovers)
              score->Grace(Meas(0, 2), {.x = 389, .y = kA4, .code = DUR_EIGHTH});
          },
          0, 0, 2, 0, {"rest grace:E5 grace:D5 grace:C5 grace:B4 grace:A4"}},
+        {"an eighth at the second note of a group whose span, as a file holds it, ends short of that note",
+         [&] {
+             Eighth(Meas(0, 0), 0, kE5);
+             Quarter(Meas(0, 2), 0, kG4);
+             Quarter(Meas(0, 2), 64, kA4);
+             CKVMsg* group = score->Beam(Meas(0, 2), {.x = 126, .code = DUR_EIGHTH});
+             Eighth(group, 128, kB4);
+             Eighth(group, 160, kC5);
+             group->m_nPosX2 = 158;
+             Quarter(Meas(0, 2), 192, kD5);
+         },
+         0, 0, 2, 160, {"G4 A4 B4 E5 D5"}},
+        {"a quarter after a group whose last note, just left of the caret, a grace note at its place leads into",
+         [&] {
+             Quarter(Meas(0, 0), 0, kE5);
+             Quarter(Meas(0, 2), 0, kC4);
+             CKVMsg* group = score->Beam(Meas(0, 2), {.x = 64, .code = DUR_EIGHTH});
+             Eighth(group, 64, kD4);
+             Eighth(group, 127, kF4);
+             group->m_nPosX2 = 127;
+             score->Grace(Meas(0, 2), {.x = 127, .y = kG4, .code = DUR_EIGHTH});
+         },
+         0, 0, 2, 128, {"C4 D4 grace:G4 F4 E5"}},
         {"half a measure over a full one at x 0",
          [&] {
              Quarter(Meas(0, 0), 0, kD5);
