@@ -274,12 +274,19 @@ CKVMsg* CKVMeas::InsertNewNoteMsg(CKVMsg& tmpl, short direction, int placement, 
         fits = true;
     }
     SetJoinPermission(fits ? 1 : 0);
+    // Read before the join frees the rest.
+    const short restPlace = atRest ? rest->m_nPosX : 0;
 
     short index = 0;
     const int joined = ProcInRect(copy, index, 1);
     // What the join touched, read before later steps change the fields.
     CKVMsg* group = doc ? doc->m_pLastGroup : nullptr;
     CKVMsg* chord = doc ? doc->m_pLastMember : nullptr;
+    // The mouse hits a rest some way off its place, where a crowded measure
+    // holds the grace notes of the symbol after it: the note stands at the
+    // rest's place, so that it takes the rest's grace notes and no others.
+    if (!joined && atRest && copy->m_byKind == MSG_NOTE)
+        copy->m_nPosX = restPlace;
     if (!joined) {
         if (copy->m_byKind == MSG_NOTE && GetJoinPermission() == 0) {
             delete copy;

@@ -636,6 +636,27 @@ public:
                                            0, 0, 0, 0),
                   nullptr);
     }
+    // An eighth entered with the mouse on a rest at x 100, at the point over
+    // x 104: right of the grace notes of the note after it, which a crowded
+    // measure sets so close that the rest's width covers them.
+    static void EnterWithTheMouseOnACrowdedRest(GraceLeadTest& t)
+    {
+        constexpr short kRightOfTheGraceNotes = 104;
+        constexpr int kSearchWidth = 64;
+        t.Cursor(0);
+        std::vector<CKVMsg*> symbols = tickmath::LiveChildren(*t.Live());
+        POINT at = t.HitOf(*std::find_if(symbols.begin(), symbols.end(),
+                                         [](const CKVMsg* m) { return m->m_byKind == MSG_REST; }));
+        for (const int from = at.x; at.x < from + kSearchWidth; ++at.x) {
+            POINT local {0, 0};
+            int staff = 0;
+            int meas = 0;
+            CKVMeas* under = t.Doc().m_pCurBlock->GetNearMeasFromPoint(at, &local, &staff, &meas);
+            if (!under || under->AbsXToMeasX(static_cast<short>(local.x)) >= kRightOfTheGraceNotes)
+                break;
+        }
+        EXPECT_NE(t.Doc().InsertNewNoteMsg(at, MSG_NOTE, 1, DUR_EIGHTH, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), nullptr);
+    }
     static void PlaceByTimeAsADropDoes(GraceLeadTest& t)
     {
         t.BackedUp()->UpdatePos(1, kStemOfVoice, kPlaceByTime, 0);
@@ -696,6 +717,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 T::EnterAtTheCaretAmongGraceNotes},
                       GraceRow {"NoteEnteredWithTheMouseBetweenAGraceNoteAndItsNote", "q0 g100 q140",
                                 T::EnterWithTheMouseAfterAGraceNote},
+                      GraceRow {"NoteEnteredWithTheMouseOnARestCrowdedByGraceNotes", "q0 r100 g101 g102 q110",
+                                T::EnterWithTheMouseOnACrowdedRest},
                       GraceRow {"VoicePlacedByTimeAsADropDoes", "q0 g100 q110 q160 q210",
                                 T::PlaceByTimeAsADropDoes},
                       GraceRow {"TwoGraceNotesSpacedByTime", "q0 g90 g100 q110 q160 q210", T::SpaceByTime},
