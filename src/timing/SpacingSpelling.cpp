@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -192,6 +193,20 @@ std::vector<CKVMsg*> SpellOffKeyWith(CKVMeas& meas, CKVMeas* up, CKVMeas* down)
         return turned;
     int keySig[kDegrees];
     KeySignatureOf(&meas, keySig);
+    // Notes of one step that the walk cannot tell apart (one place, one
+    // start, one height) stand in no order of their own: each may read an
+    // accidental another of them writes, and shows its key where one does.
+    std::map<std::pair<std::uint64_t, int>, std::vector<int>> piles;
+    ForEachSpelledNote(meas, up, down, [&](CKVMsg& note, int clef) {
+        if (const int code = AccidentalCodeOf(note.m_byAccidental); code != ACCI_NONE)
+            piles[{MsgTimeKey(note), NaturalOf(note, clef, units).key}].push_back(code);
+    });
+    const auto pileShows = [&](const CKVMsg& note, int natural, int stored) {
+        const auto pile = piles.find({MsgTimeKey(note), natural});
+        return pile != piles.end() &&
+               std::any_of(pile->second.begin(), pile->second.end(),
+                           [&](int code) { return ClampKey(natural + AccidentalShift(code)) == stored; });
+    };
     InForce inForce;
     ForEachSpelledNote(meas, up, down, [&](CKVMsg& note, int clef) {
         const spacing::TurnWatch watch(note, turned);
@@ -209,6 +224,8 @@ std::vector<CKVMsg*> SpellOffKeyWith(CKVMeas& meas, CKVMeas* up, CKVMeas* down)
         const int shown = ClampKey(natural.key + AccidentalShift(read));
         constexpr int kMostOneAccidental = 2;
         const int alteration = stored - natural.key;
+        if (shown != stored && own == ACCI_NONE && pileShows(note, natural.key, stored))
+            return;
         if (shown != stored && std::abs(alteration) <= kMostOneAccidental) {
             SetAccidentalCode(note, AccidentalFor(alteration));
             note.MakeNoteMarkCtrl();

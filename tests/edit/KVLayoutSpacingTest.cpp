@@ -183,6 +183,16 @@ TEST_F(LayoutSpacingTest, SpacingAndEntryRespellOnlyNotesTheyMovePastAnother)
         Doc().ResetBackup();
         Doc().SetNoteSpace(math, meas, meas, 0, 0, 1);
     };
+    // Voices 3 to 5 begin the measure on one place and step: an A sharp,
+    // an A that writes nothing, an A natural. Nothing orders them, so the
+    // bare A may read the natural as well as the sharp.
+    const auto pileAndAnotherVoice = [&] {
+        readsAnotherVoice();
+        constexpr short kA4 = -12;
+        note(0, 1, {.x = 0, .y = kA4, .voice = 3, .accidental = ACCI_SHARP}, 70);
+        note(0, 1, {.x = 0, .y = kA4, .voice = 4}, 69);
+        note(0, 1, {.x = 0, .y = kA4, .voice = 5, .accidental = ACCI_NATURAL}, 69);
+    };
     CKVMsg* lateGrace = nullptr;
     struct Row {
         const char* name;
@@ -203,6 +213,10 @@ TEST_F(LayoutSpacingTest, SpacingAndEntryRespellOnlyNotesTheyMovePastAnother)
          [&] { spaceColumn(1, 1); }, 0, 1, {0, 0, ACCI_SHARP, ACCI_SHARP}},
         {"a note read another voice's sharp, column spaced naturally", readsAnotherVoice,
          [&] { spaceColumn(0, 1); }, 0, 1, {0, 0, ACCI_SHARP, ACCI_SHARP}},
+        {"a note read another voice's sharp beside notes that stand together, an A that writes nothing among "
+         "an A sharp and an A natural: spaced by time, the bare A keeps writing nothing",
+         pileAndAnotherVoice, [&] { spaceSelected(0, 1); }, 0, 1,
+         {0, ACCI_SHARP, 0, ACCI_NATURAL, 0, ACCI_SHARP, ACCI_SHARP}},
         {"a quarter entered at the caret above a B flat held over the bar line", heldOverTheBar,
          [&] {
              ASSERT_GE(Doc().JumpToMeas(2), 1);
