@@ -4,11 +4,11 @@
 
 #include "support/CanonicalDump.h"
 #include "support/ClipboardSupport.h"
-#include "support/NodeSupport.h"
 #include "support/ScoreIntegrity.h"
 
 #include "document/ClipboardSystem.h"
 #include "document/RecordIO.h"
+#include "model/TickMath.h"
 
 #include <gtest/gtest.h>
 
@@ -52,15 +52,31 @@ protected:
         Doc().JumpToPage(0);
     }
 
-    // The MIDI keys of the notes under a set of measures, sorted.
+    // Where the keys of grace notes are counted: past every MIDI key.
+    static constexpr int kGrace = 128;
+
+    // The keys of the notes under a measure, chord or group; a note that
+    // sounds as a grace note at kGrace past its key. A note of a chord
+    // sounds as its chord does, whatever its own flag says.
+    static void AppendKeys(CKVObject& node, const CKVMsg* chord, std::vector<int>& keys)
+    {
+        for (short i = 0; i < node.GetMsgNum(); ++i) {
+            CKVMsg* msg = node.GetMsg(i);
+            if (!msg || msg == &node)
+                continue;
+            if (msg->m_byKind == MSG_NOTE)
+                keys.push_back(msg->GetMidiKey() + (tickmath::IsGrace(chord ? *chord : *msg) ? kGrace : 0));
+            else if (msg->m_byKind == MSG_CHORD || msg->m_byKind == MSG_BEAM)
+                AppendKeys(*msg, msg->m_byKind == MSG_CHORD ? msg : nullptr, keys);
+        }
+    }
+
+    // The keys of the notes under a set of measures, sorted.
     static std::vector<int> Keys(const std::vector<CKVMeas*>& measures)
     {
-        std::vector<CKVMsg*> notes;
-        for (CKVMeas* meas : measures)
-            kvtest::AppendNotesUnder(*meas, notes);
         std::vector<int> keys;
-        for (CKVMsg* note : notes)
-            keys.push_back(note->GetMidiKey());
+        for (CKVMeas* meas : measures)
+            AppendKeys(*meas, nullptr, keys);
         std::sort(keys.begin(), keys.end());
         return keys;
     }
@@ -194,7 +210,9 @@ TEST_F(CutPasteTest, PageTextsPastedOverTheirOwnSelectionStayOnce)
 // made by the kind of the selection's first record, while the selection may
 // reach further: a chord whose notes share a staff place (a natural and a
 // sharp on one line) is carried whole; a rectangle across a chord takes the
-// notes whose own handles it holds; the notes a block draws outside their
+// notes whose own handles it holds, and a note taken alone from a chord is
+// carried as it sounded there, a grace note exactly when its chord was one
+// (Keys tells grace notes apart); the notes a block draws outside their
 // measure's column (a block not laid out yet) go with the column; a second
 // record stays with the selection; a rectangle that reaches an ossia block is
 // copied from the ossia block alone and takes nothing from the staff below,
@@ -246,6 +264,21 @@ TEST_F(CutPasteTest, ACutOrADragMoveTakesAwayOnlyWhatItsImageCarries)
          {67}, {67}},
         {"a rectangle around the lower note of a chord", 9, chord, [&] { SelectRect(Around(HitOf(first))); },
          {60}, {60}},
+        {"a rectangle around a note of a grace chord", 9,
+         [&] {
+             CKVMsg* made = score->Chord(Meas(0, 1), {.x = 64, .flags = MSGFLAG_GRACE}, {});
+             first = Note(made, {.x = 64, .y = 12}, 60);
+             second = Note(made, {.x = 64, .y = -9}, 67);
+             Note(Meas(0, 1), {.x = 128}, 64);
+         },
+         [&] { SelectRect(Around(HitOf(second))); }, {kGrace + 67}, {kGrace + 67}},
+        {"a rectangle around a grace note made a member of a chord", 9,
+         [&] {
+             CKVMsg* made = score->Chord(Meas(0, 1), {.x = 64}, {});
+             first = Note(made, {.x = 64, .y = 12}, 60);
+             second = Note(made, {.x = 64, .y = -9, .flags = MSGFLAG_GRACE}, 67);
+         },
+         [&] { SelectRect(Around(HitOf(second))); }, {67}, {67}},
         {"a rectangle over a block not laid out", 9,
          [&] {
              first = Note(Meas(0, 0), {.x = 0}, 60);
