@@ -166,90 +166,6 @@ void MergeIntoColumn(const BeatGrid& grid, const std::vector<SpacingSlot>& mine,
     weights.swap(joinedWeights);
 }
 
-constexpr WORD kTremoloFlags = MSGFLAG_TREMOLO_START | MSGFLAG_TREMOLO_END;
-
-// The tremolo flags of an entry of a voice: a note's, or a chord's own and
-// its notes'.
-WORD TremoloFlagsOf(CKVMsg& entry)
-{
-    if (entry.m_byKind == MSG_REST)
-        return 0;
-    WORD flags = entry.m_wFlag & kTremoloFlags;
-    if (entry.m_byKind == MSG_CHORD) {
-        for (CKVMsg* note : tickmath::Members(entry))
-            flags = static_cast<WORD>(flags | (note->m_wFlag & kTremoloFlags));
-    }
-    return flags;
-}
-
-// The tremolo of the voice whose ends stand at `start` and `end`, one not
-// taken yet.
-CKVMsg* TremoloAt(CKVMeas& meas, BYTE voice, short start, short end, const std::vector<CKVMsg*>& taken)
-{
-    for (CKVMsg* msg : tickmath::LiveChildren(meas)) {
-        if (msg->m_byKind == MSG_TREMOLO && msg->m_byVoice == voice && msg->m_nPosX == start &&
-            msg->m_nPosX2 == end && std::find(taken.begin(), taken.end(), msg) == taken.end())
-            return msg;
-    }
-    return nullptr;
-}
-
-// A measure with no room to set its onsets apart puts several on one place.
-// Two notes joined by a tremolo must keep a place each: the tremolo is found
-// by the places of its ends, and one whose ends meet is taken away the next
-// time the measure is timed, on loading too. Where spacing put such a pair
-// on one place, the entries of its voice move the least that gives every
-// pair two places, in their order and left of the bar line.
-void KeepTremoloEndsApart(CKVMeas& meas, const std::vector<DWORD>& walk)
-{
-    if (!measplace::HoldsTremoloWork(meas))
-        return;
-    for (BYTE voice = 1; voice <= CKVMeas::VOICES; ++voice) {
-        std::vector<CKVMsg*> entries;
-        for (DWORD id : walk) {
-            CKVMsg* msg = tickmath::Resolve(meas, id);
-            if (msg && msg->m_byVoice == voice && tickmath::IsNoteRestChord(*msg) && !tickmath::IsGrace(*msg))
-                entries.push_back(msg);
-        }
-        const size_t n = entries.size();
-        // apart[i]: entries i and i + 1 are the two ends of a tremolo.
-        std::vector<int> apart(n, 0);
-        bool met = false;
-        for (size_t i = 0; i + 1 < n; ++i) {
-            apart[i] = (TremoloFlagsOf(*entries[i]) & MSGFLAG_TREMOLO_START) &&
-                       (TremoloFlagsOf(*entries[i + 1]) & MSGFLAG_TREMOLO_END);
-            met = met || (apart[i] && entries[i]->m_nPosX >= entries[i + 1]->m_nPosX);
-        }
-        if (!met)
-            continue;
-        // Each pair's tremolo, found before its ends move.
-        std::vector<CKVMsg*> tremolos(n, nullptr);
-        std::vector<CKVMsg*> taken;
-        for (size_t i = 0; i + 1 < n; ++i) {
-            if (apart[i] && (tremolos[i] = TremoloAt(meas, voice, entries[i]->m_nPosX, entries[i + 1]->m_nPosX, taken)))
-                taken.push_back(tremolos[i]);
-        }
-        std::vector<int> places(n);
-        for (size_t i = 0; i < n; ++i)
-            places[i] = i == 0 ? entries[i]->m_nPosX : std::max<int>(entries[i]->m_nPosX, places[i - 1] + apart[i - 1]);
-        constexpr int kLastPlace = CKVMeas::SCALE - 1;
-        for (size_t i = n; i-- > 0;)
-            places[i] = std::max(0, std::min(places[i], i + 1 == n ? kLastPlace : places[i + 1] - apart[i]));
-        for (size_t i = 0; i < n; ++i) {
-            if (places[i] != entries[i]->m_nPosX)
-                entries[i]->SetNotePos(static_cast<short>(places[i]));
-        }
-        // Moving a note moves the tremolo it finds by its old place; with
-        // two tremolos at one place that may be the other one.
-        for (size_t i = 0; i + 1 < n; ++i) {
-            if (tremolos[i]) {
-                tremolos[i]->m_nPosX = static_cast<short>(places[i]);
-                tremolos[i]->m_nPosX2 = static_cast<short>(places[i + 1]);
-            }
-        }
-    }
-}
-
 } // namespace
 
 void CKVMeas::GetNotePosByStartTime()
@@ -309,7 +225,7 @@ void CKVMeas::SetNotePosByStartTime()
         SetGraceNotePosByStartTime(msg, previousEnd);
         previousEnd = static_cast<short>(msg->m_nPosX + 4 * space);
     }
-    KeepTremoloEndsApart(*this, walk);
+    measplace::KeepTremoloEndsApart(*this, walk);
     KeepGraceNotesByTheirNotes(0);
     // The walk lists the members of beam groups, not the groups: their ends
     // follow the members' new places.
