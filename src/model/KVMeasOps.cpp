@@ -191,6 +191,21 @@ std::vector<CKVMsg*> TimedEntriesOf(CKVMeas& meas, const std::vector<DWORD>& wal
     return entries;
 }
 
+// The ends of the beam group an entry belongs to, after the entry moved in
+// its order: the places of the group's first and last member.
+void FollowFirstAndLastMember(CKVMsg& entry)
+{
+    CKVObject* parent = entry.m_pParent;
+    if (!parent || parent->m_byObjKind != OBJ_MSG || static_cast<CKVMsg*>(parent)->m_byKind != MSG_BEAM)
+        return;
+    CKVMsg& group = *static_cast<CKVMsg*>(parent);
+    const std::vector<CKVMsg*> members = tickmath::Members(group);
+    if (members.empty())
+        return;
+    group.m_nPosX = members.front()->m_nPosX;
+    group.m_nPosX2 = members.back()->m_nPosX;
+}
+
 // The places of a voice's entries moved the least that keeps them in order
 // and sets each pair marked in `apart` a place apart: later entries move
 // right as far as that needs, then, where that passes the last place before
@@ -501,8 +516,10 @@ void measplace::KeepTremoloEndsApart(CKVMeas& meas, const std::vector<DWORD>& wa
         }
         const std::vector<int> places = PlacesApart(entries, apart);
         for (size_t i = 0; i < n; ++i) {
-            if (places[i] != entries[i]->m_nPosX)
+            if (places[i] != entries[i]->m_nPosX) {
                 entries[i]->SetNotePos(static_cast<short>(places[i]));
+                FollowFirstAndLastMember(*entries[i]);
+            }
         }
         // Moving a note moves the tremolo it finds by its old place; with
         // two tremolos at one place that may be the other one.
