@@ -150,6 +150,81 @@ bool SettleTremolosOnce(CKVMeas& meas)
     return changed;
 }
 
+constexpr WORD kTremoloEndFlags = MSGFLAG_TREMOLO_START | MSGFLAG_TREMOLO_END;
+
+// The tremolo flags of an entry of a voice: a note's, or a chord's own and
+// its notes'.
+WORD TremoloFlagsOf(CKVMsg& entry)
+{
+    if (entry.m_byKind == MSG_REST)
+        return 0;
+    WORD flags = entry.m_wFlag & kTremoloEndFlags;
+    if (entry.m_byKind == MSG_CHORD) {
+        for (CKVMsg* note : tickmath::Members(entry))
+            flags = static_cast<WORD>(flags | (note->m_wFlag & kTremoloEndFlags));
+    }
+    return flags;
+}
+
+// The tremolo of the voice whose ends stand at `start` and `end`, one not
+// taken yet.
+CKVMsg* TremoloAt(CKVMeas& meas, BYTE voice, short start, short end, const std::vector<CKVMsg*>& taken)
+{
+    for (CKVMsg* msg : tickmath::LiveChildren(meas)) {
+        if (msg->m_byKind == MSG_TREMOLO && msg->m_byVoice == voice && msg->m_nPosX == start &&
+            msg->m_nPosX2 == end && std::find(taken.begin(), taken.end(), msg) == taken.end())
+            return msg;
+    }
+    return nullptr;
+}
+
+// The notes, rests and chords of a voice that are no grace notes, in the
+// order of the walk.
+std::vector<CKVMsg*> TimedEntriesOf(CKVMeas& meas, const std::vector<DWORD>& walk, BYTE voice)
+{
+    std::vector<CKVMsg*> entries;
+    for (DWORD id : walk) {
+        CKVMsg* msg = tickmath::Resolve(meas, id);
+        if (msg && msg->m_byVoice == voice && tickmath::IsNoteRestChord(*msg) && !tickmath::IsGrace(*msg))
+            entries.push_back(msg);
+    }
+    return entries;
+}
+
+// The ends of the beam group an entry belongs to, after the entry moved in
+// its order: the places of the group's first and last member.
+void FollowFirstAndLastMember(CKVMsg& entry)
+{
+    CKVObject* parent = entry.m_pParent;
+    if (!parent || parent->m_byObjKind != OBJ_MSG || static_cast<CKVMsg*>(parent)->m_byKind != MSG_BEAM)
+        return;
+    CKVMsg& group = *static_cast<CKVMsg*>(parent);
+    const std::vector<CKVMsg*> members = tickmath::Members(group);
+    if (members.empty())
+        return;
+    group.m_nPosX = members.front()->m_nPosX;
+    group.m_nPosX2 = members.back()->m_nPosX;
+}
+
+// The places of a voice's entries moved the least that keeps them in order
+// and sets each pair marked in `apart` a place apart: later entries move
+// right as far as that needs, then, where that passes the last place before
+// the bar line, earlier ones move left. A voice laid out past its bar line
+// (by time, in a measure holding more than its time signature) keeps that
+// room.
+std::vector<int> PlacesApart(const std::vector<CKVMsg*>& entries, const std::vector<int>& apart)
+{
+    const size_t n = entries.size();
+    std::vector<int> places(n);
+    for (size_t i = 0; i < n; ++i)
+        places[i] = i == 0 ? entries[i]->m_nPosX : std::max<int>(entries[i]->m_nPosX, places[i - 1] + apart[i - 1]);
+    constexpr int kLastPlace = CKVMeas::SCALE - 1;
+    const int last = n == 0 || entries.back()->m_nPosX <= CKVMeas::SCALE ? kLastPlace : entries.back()->m_nPosX;
+    for (size_t i = n; i-- > 0;)
+        places[i] = std::min(places[i], i + 1 == n ? last : places[i + 1] - apart[i]);
+    return places;
+}
+
 } // namespace
 
 short CKVMeas::GetMsgOfLeftPos(short pos)
@@ -415,6 +490,48 @@ void CKVMeas::UpdateTremolo()
     while (SettleTremolosOnce(*this)) {}
 }
 
+void measplace::KeepTremoloEndsApart(CKVMeas& meas, const std::vector<DWORD>& walk)
+{
+    if (!measplace::HoldsTremoloWork(meas))
+        return;
+    for (BYTE voice = 1; voice <= CKVMeas::VOICES; ++voice) {
+        const std::vector<CKVMsg*> entries = TimedEntriesOf(meas, walk, voice);
+        const size_t n = entries.size();
+        // apart[i]: entries i and i + 1 are the two ends of a tremolo.
+        std::vector<int> apart(n, 0);
+        bool met = false;
+        for (size_t i = 0; i + 1 < n; ++i) {
+            apart[i] = (TremoloFlagsOf(*entries[i]) & MSGFLAG_TREMOLO_START) &&
+                       (TremoloFlagsOf(*entries[i + 1]) & MSGFLAG_TREMOLO_END);
+            met = met || (apart[i] && entries[i]->m_nPosX >= entries[i + 1]->m_nPosX);
+        }
+        if (!met)
+            continue;
+        // Each pair's tremolo, found before its ends move.
+        std::vector<CKVMsg*> tremolos(n, nullptr);
+        std::vector<CKVMsg*> taken;
+        for (size_t i = 0; i + 1 < n; ++i) {
+            if (apart[i] && (tremolos[i] = TremoloAt(meas, voice, entries[i]->m_nPosX, entries[i + 1]->m_nPosX, taken)))
+                taken.push_back(tremolos[i]);
+        }
+        const std::vector<int> places = PlacesApart(entries, apart);
+        for (size_t i = 0; i < n; ++i) {
+            if (places[i] != entries[i]->m_nPosX) {
+                entries[i]->SetNotePos(static_cast<short>(places[i]));
+                FollowFirstAndLastMember(*entries[i]);
+            }
+        }
+        // Moving a note moves the tremolo it finds by its old place; with
+        // two tremolos at one place that may be the other one.
+        for (size_t i = 0; i + 1 < n; ++i) {
+            if (tremolos[i]) {
+                tremolos[i]->m_nPosX = static_cast<short>(places[i]);
+                tremolos[i]->m_nPosX2 = static_cast<short>(places[i + 1]);
+            }
+        }
+    }
+}
+
 int CKVMeas::IsTrillMsg(CKVMsg* msg)
 {
     // Kind 78 has no name among the symbol kinds; it counts as a trill
@@ -526,9 +643,9 @@ void MoveNoteTo(CKVMsg& note, short pos)
 void CKVMeas::SetPakPosByNote(short mode, short from, short to, int beamArg)
 {
     ResetGetNextMsg(kChordsWhole, kWalkTimeOrder, kWalkOwnStaff, kWalkTimedOnly);
+    const std::vector<DWORD> walk = measplace::WalkIds(*this);
     std::vector<DWORD> voices[VOICES + 1];
-    for (int i = 0; i < m_arrWalk.GetSize(); ++i) {
-        const DWORD id = m_arrWalk.GetAt(i);
+    for (DWORD id : walk) {
         CKVMsg* msg = tickmath::Resolve(*this, id);
         if (msg && tickmath::IsNoteRestChord(*msg))
             voices[msg->m_byVoice <= VOICES ? msg->m_byVoice : 0].push_back(id);
@@ -552,6 +669,8 @@ void CKVMeas::SetPakPosByNote(short mode, short from, short to, int beamArg)
             }
         }
     }
+    // Squeezed towards the split point, the two notes of a tremolo may meet.
+    measplace::KeepTremoloEndsApart(*this, walk);
     for (DWORD id : tickmath::ChildIds(*this)) {
         CKVMsg* group = tickmath::Resolve(*this, id);
         if (!group || group->m_byKind != MSG_BEAM)

@@ -101,6 +101,15 @@ inline bool HoldsTremoloWork(CKVMeas& meas)
     return false;
 }
 
+// A measure with no room to set its onsets apart puts several on one place.
+// Two notes joined by a tremolo must keep a place each: the tremolo is found
+// by the places of its ends, and one whose ends meet is taken away the next
+// time the measure is timed, on loading too. Where a command put such a pair
+// on one place, the entries of its voice (in the order of `walk`, the
+// measure's walk in time order) move the least that gives every pair two
+// places, in their order and left of the bar line.
+void KeepTremoloEndsApart(CKVMeas& meas, const std::vector<DWORD>& walk);
+
 // The clef code that a clef symbol sets.
 inline BYTE ClefCodeOf(const CKVMsg& clef)
 {

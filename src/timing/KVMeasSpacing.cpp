@@ -225,6 +225,7 @@ void CKVMeas::SetNotePosByStartTime()
         SetGraceNotePosByStartTime(msg, previousEnd);
         previousEnd = static_cast<short>(msg->m_nPosX + 4 * space);
     }
+    measplace::KeepTremoloEndsApart(*this, walk);
     KeepGraceNotesByTheirNotes(0);
     // The walk lists the members of beam groups, not the groups: their ends
     // follow the members' new places.

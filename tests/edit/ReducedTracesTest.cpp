@@ -1625,6 +1625,34 @@ TEST_F(ReducedTracesTest, ASymbolPutAtANewPlaceIsTimedWhereItLands)
                  kvtest::EnterNote(Doc().IsReqBackup() ? m->GetCurBackupObj() : m, {.start = 480, .y = 8});
              });
          }},
+        // The grace notes before the first 16th take nearly the whole
+        // width, which leaves the 16ths less than a place each.
+        {"16ths joined by tremolos that a column spaced naturally crowds together",
+         [&] {
+             CKVMeas* m = score->Meas(0, 1);
+             for (short i = 0; i < 200; ++i)
+                 score->Grace(m, {.x = static_cast<short>(i / 2), .y = 4, .code = DUR_EIGHTH});
+             std::vector<CKVMsg*> notes;
+             for (short i = 0; i < 16; ++i)
+                 notes.push_back(score->Note(
+                     m, {.x = static_cast<short>(120 + 8 * i), .y = static_cast<short>(-8 * (i % 4)), .code = DUR_16TH}));
+             for (size_t i = 0; i < notes.size(); i += 2)
+                 notes[i]->BindByTremolo(3);
+             score->Settle();
+             Doc().UpdateMeasXY(-1);
+             std::vector<std::string> problems = kvtest::CheckedStep(Doc(), [&] {
+                 Doc().ResetBackup();
+                 Doc().SetNoteSpace(0, 1, 1, 0, 0, 1);
+             });
+             int tremolos = 0;
+             tickmath::ForEachChild(*score->Meas(0, 1), [&](CKVMsg* msg, short) {
+                 tremolos += msg->m_byKind == MSG_TREMOLO && msg->m_nPosX < msg->m_nPosX2 ? 1 : 0;
+                 return false;
+             });
+             if (tremolos != 8)
+                 problems.push_back(std::to_string(tremolos) + " of the 8 tremolos keep their notes apart");
+             return problems;
+         }},
         {"a grace note a column move carries right", [&] { return moveColumn(64, 90); }},
         {"a note a column move puts before another", [&] { return moveColumn(128, 40); }},
     };

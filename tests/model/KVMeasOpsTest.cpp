@@ -291,6 +291,19 @@ TEST_F(KVMeasOpsTest, SplitPointCarriesTremoloEnds)
     meas->SetPakPosByNote(1, 128, 64, 0);
     EXPECT_EQ(tremolo->m_nPosX, 64);
     EXPECT_EQ(tremolo->m_nPosX2, 160);
+
+    // Mode 3 brings the end note onto the start note's place; it stands a
+    // place right of it instead, where timing the measure still finds the
+    // tremolo's two notes.
+    score->Settle();
+    meas->SetPakPosByNote(3, 160, 64, 0);
+    meas->UpdateTremolo();
+    EXPECT_EQ(notes[0]->m_nPosX, 64);
+    EXPECT_EQ(notes[1]->m_nPosX, 65);
+    ASSERT_EQ(notes[0]->m_wFlag, MSGFLAG_TREMOLO_START);
+    ASSERT_EQ(notes[1]->m_wFlag, MSGFLAG_TREMOLO_END);
+    EXPECT_EQ(tremolo->m_nPosX, 64);
+    EXPECT_EQ(tremolo->m_nPosX2, 65);
 }
 
 TEST_F(KVMeasOpsTest, ChordSymbolsHangOnTheNearestFreeNote)

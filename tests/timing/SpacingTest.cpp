@@ -209,6 +209,26 @@ TEST_F(SpacingTest, OnsetsAtOneTimeStillGiveAWidth)
     EXPECT_LE(width, 32767);
 }
 
+// Spaced by time, two 128ths of a measure of 32 beats are less than a
+// place apart; joined by a tremolo they still get a place each, which the
+// next timing of the measure finds the tremolo by.
+TEST_F(SpacingTest, TremoloNotesSpacedByTimeKeepAPlaceEach)
+{
+    CKVMeas* m = Meas(0, 0);
+    m->m_nTimeNum = 32;
+    m->CalcWholeCount();
+    CKVMsg* first = score->Note(m, {.x = 0, .code = DUR_128TH});
+    CKVMsg* second = score->Note(m, {.x = 8, .y = -8, .code = DUR_128TH});
+    Retime(m);
+    first->BindByTremolo(6);
+    ASSERT_EQ(second->m_wFlag & MSGFLAG_TREMOLO_END, MSGFLAG_TREMOLO_END);
+    m->NoteSpaceOrder(0, 1, 0, 1);
+    m->UpdateTremolo();
+    EXPECT_LT(first->m_nPosX, second->m_nPosX);
+    EXPECT_EQ(first->m_wFlag & MSGFLAG_TREMOLO_START, MSGFLAG_TREMOLO_START);
+    EXPECT_EQ(second->m_wFlag & MSGFLAG_TREMOLO_END, MSGFLAG_TREMOLO_END);
+}
+
 TEST_F(SpacingTest, DegenerateColumnsDoNotDivideByZero)
 {
     System().m_pDoc->m_pCurMeas = Meas(0, 1);
