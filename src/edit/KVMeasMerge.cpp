@@ -445,8 +445,11 @@ void TakeCovered(CKVMeas& meas, BYTE voiceNumber, const VoiceAtCaret& voice, int
         for (CKVMsg* symbol : GraceSymbols(*entry))
             graces.push_back(symbol);
     }
-    std::stable_sort(normal.begin(), normal.end(),
-                     [](const CKVMsg* a, const CKVMsg* b) { return a->m_nPosX < b->m_nPosX; });
+    // At one place the voice plays its symbols in the order they start,
+    // whatever order a file lists them in.
+    std::stable_sort(normal.begin(), normal.end(), [](const CKVMsg* a, const CKVMsg* b) {
+        return a->m_nPosX != b->m_nPosX ? a->m_nPosX < b->m_nPosX : a->m_nStartTime < b->m_nStartTime;
+    });
     std::set<CKVMsg*> taken;
     int ticks = 0;
     for (CKVMsg* symbol : normal) {

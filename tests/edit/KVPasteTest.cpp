@@ -720,6 +720,16 @@ TEST_F(PasteOrderTest, AnOverwritingDropTakesOnlyWhatItsMusicCovers)
              score->Grace(Meas(0, 2), {.x = 127, .y = kG4, .code = DUR_EIGHTH});
          },
          0, 0, 2, 128, {"C4 D4 grace:G4 F4 E5"}},
+        {"a half over a quarter and the first in time of two notes at one place, which a file lists second",
+         [&] {
+             score->Note(Meas(0, 0), {.x = 0, .y = kD5, .code = DUR_HALF});
+             Quarter(Meas(0, 2), 0, kG4);
+             CKVMsg* later = score->Note(Meas(0, 2), {.x = 64, .y = kF4, .code = DUR_HALF});
+             CKVMsg* sooner = Quarter(Meas(0, 2), 64, kA4);
+             later->m_nPerformStart = 480;
+             sooner->m_nPerformStart = 240;
+         },
+         0, 0, 2, 0, {"D5 F4"}},
         {"half a measure over a full one at x 0",
          [&] {
              Quarter(Meas(0, 0), 0, kD5);
