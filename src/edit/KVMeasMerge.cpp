@@ -165,7 +165,13 @@ void RetimeVoice(CKVMeas& meas, int voice, int overwrite, int autoBeam, bool dru
         meas.AutoBindByBeam(v, kPlaceAsGiven);
     if (!drum)
         meas.SetParamFromMidiKey(&pasted);
-    if (overwrite && place)
+    // A voice whose music runs past the measure (a file may hold more than
+    // its time signature) has no place on the measure's scale for what
+    // plays after the bar line: placing it by time would move its rests and
+    // lone notes there, past the groups that keep their places (a group
+    // flagged as grace notes is not placed by time, whatever it holds), and
+    // out of the order they play in. It keeps its places.
+    if (overwrite && place && meas.GetCurWholeCount(v, -1) <= meas.m_nLength)
         meas.UpdatePos(v, 3, 1, 0);
 }
 
