@@ -165,7 +165,13 @@ void RetimeVoice(CKVMeas& meas, int voice, int overwrite, int autoBeam, bool dru
         meas.AutoBindByBeam(v, kPlaceAsGiven);
     if (!drum)
         meas.SetParamFromMidiKey(&pasted);
-    if (overwrite && place)
+    // A voice whose music runs past the measure (a file may hold more than
+    // its time signature) has no place on the measure's scale for what
+    // plays after the bar line: placing it by time would move its rests and
+    // lone notes there, past the groups that keep their places (a group
+    // flagged as grace notes is not placed by time, whatever it holds), and
+    // out of the order they play in. It keeps its places.
+    if (overwrite && place && meas.GetCurWholeCount(v, -1) <= meas.m_nLength)
         meas.UpdatePos(v, 3, 1, 0);
 }
 
@@ -445,8 +451,11 @@ void TakeCovered(CKVMeas& meas, BYTE voiceNumber, const VoiceAtCaret& voice, int
         for (CKVMsg* symbol : GraceSymbols(*entry))
             graces.push_back(symbol);
     }
-    std::stable_sort(normal.begin(), normal.end(),
-                     [](const CKVMsg* a, const CKVMsg* b) { return a->m_nPosX < b->m_nPosX; });
+    // At one place the voice plays its symbols in the order they start,
+    // whatever order a file lists them in.
+    std::stable_sort(normal.begin(), normal.end(), [](const CKVMsg* a, const CKVMsg* b) {
+        return a->m_nPosX != b->m_nPosX ? a->m_nPosX < b->m_nPosX : a->m_nStartTime < b->m_nStartTime;
+    });
     std::set<CKVMsg*> taken;
     int ticks = 0;
     for (CKVMsg* symbol : normal) {

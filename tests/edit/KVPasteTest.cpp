@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <set>
 
@@ -344,6 +345,21 @@ protected:
             text += (text.empty() ? "" : " ") + one;
         }
         return text;
+    }
+
+    // Whether the notes, rests and chords of a voice stand left to right in
+    // the order they start.
+    bool PlacesFollowStarts(int meas, BYTE voice = 1)
+    {
+        short last = SHRT_MIN;
+        for (const kvtest::Sounded& s : kvtest::MusicOfVoice(*Meas(0, meas), voice)) {
+            if (s.grace)
+                continue;
+            if (s.x < last)
+                return false;
+            last = s.x;
+        }
+        return true;
     }
 
     // Two symbols of a voice at one place, but for the notes of a chord.
@@ -720,6 +736,31 @@ TEST_F(PasteOrderTest, AnOverwritingDropTakesOnlyWhatItsMusicCovers)
              score->Grace(Meas(0, 2), {.x = 127, .y = kG4, .code = DUR_EIGHTH});
          },
          0, 0, 2, 128, {"C4 D4 grace:G4 F4 E5"}},
+        {"a half over a quarter and the first in time of two notes at one place, which a file lists second",
+         [&] {
+             score->Note(Meas(0, 0), {.x = 0, .y = kD5, .code = DUR_HALF});
+             Quarter(Meas(0, 2), 0, kG4);
+             CKVMsg* later = score->Note(Meas(0, 2), {.x = 64, .y = kF4, .code = DUR_HALF});
+             CKVMsg* sooner = Quarter(Meas(0, 2), 64, kA4);
+             later->m_nPerformStart = 480;
+             sooner->m_nPerformStart = 240;
+         },
+         0, 0, 2, 0, {"D5 F4"}},
+        {"a quarter over the first quarter of music that runs past the measure, whose groups past the bar line "
+         "are flagged as grace notes: the lone rest between them stays between them",
+         [&] {
+             Quarter(Meas(0, 0), 0, kD5);
+             Quarter(Meas(0, 2), 0, kE4);
+             kvtest::ScoreBuilder::Rest(Meas(0, 2), {.x = 40, .code = DUR_WHOLE});
+             for (const short at : {270, 320}) {
+                 CKVMsg* group = score->Beam(Meas(0, 2), {.x = at, .code = DUR_EIGHTH});
+                 Eighth(group, at, kG4);
+                 Eighth(group, static_cast<short>(at + 20), kA4);
+                 group->m_wFlag |= MSGFLAG_GRACE;
+             }
+             kvtest::ScoreBuilder::Rest(Meas(0, 2), {.x = 300});
+         },
+         0, 0, 2, 0, {"D5 rest G4 A4 rest G4 A4"}},
         {"half a measure over a full one at x 0",
          [&] {
              Quarter(Meas(0, 0), 0, kD5);
@@ -741,6 +782,7 @@ TEST_F(PasteOrderTest, AnOverwritingDropTakesOnlyWhatItsMusicCovers)
             for (size_t j = 0; j < row.heard.size(); ++j) {
                 EXPECT_EQ(Heard(row.target + static_cast<int>(j)), row.heard[j]);
                 EXPECT_TRUE(SharedPlaces(row.target + static_cast<int>(j)).empty());
+                EXPECT_TRUE(PlacesFollowStarts(row.target + static_cast<int>(j)));
             }
         }
     }

@@ -3336,6 +3336,14 @@ protected:
         return reached;
     }
 
+    // The ticks a symbol sounds for, from its notated length as the drop
+    // works it out again: the play time stored with it may be one an
+    // earlier command left behind.
+    static int Ticks(const kvtest::Sounded& s)
+    {
+        return s.grace ? 0 : static_cast<int>(s.lengthNum / s.lengthDen);
+    }
+
     // The old music with the pasted music after its first `k` symbols; with
     // overwrite, the pasted symbols (a beam group whole) that would run past
     // the measure are refused, and the old music that the time of the others
@@ -3345,7 +3353,7 @@ protected:
         kvtest::VoiceLine merged(at.old.begin(), at.old.begin() + static_cast<std::ptrdiff_t>(k));
         int running = 0;
         for (const kvtest::Sounded& s : merged)
-            running += s.grace ? 0 : s.play;
+            running += Ticks(s);
         // A beam group is pasted whole or not at all.
         int covered = 0;
         for (size_t i = 0; i < at.pasted.size();) {
@@ -3354,7 +3362,7 @@ protected:
                 ++end;
             int ticks = 0;
             for (size_t j = i; j < end; ++j)
-                ticks += at.pasted[j].grace ? 0 : at.pasted[j].play;
+                ticks += Ticks(at.pasted[j]);
             const bool refused = overwrite && ticks > 0 && running + ticks > at.length;
             for (size_t j = i; j < end; ++j)
                 if (!refused || at.pasted[j].grace)
@@ -3372,7 +3380,7 @@ protected:
                 if (at.old[i].grace)
                     continue;
                 taken[i] = true;
-                ticks += at.old[i].play;
+                ticks += Ticks(at.old[i]);
             }
             // Grace notes lead into the next timed symbol of the line.
             for (size_t i = at.old.size(); i-- > k;)
