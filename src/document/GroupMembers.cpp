@@ -5,6 +5,7 @@
 
 #include "model/KVMeas.h"
 #include "model/KVMsg.h"
+#include "model/TickMath.h"
 #include "timing/TieLinks.h"
 
 namespace groupmembers {
@@ -18,6 +19,7 @@ void ReplaceByMember(CKVObject& holder, CKVMsg& container, short memberIndex)
     const BYTE owner = container.m_arrMsgRef.GetAt(memberIndex)->byOwner;
     container.RemoveAt(memberIndex);
     member->m_wFlag = static_cast<WORD>(member->m_wFlag & ~(MSGFLAG_CHORD_MEMBER | MSGFLAG_BEAM_MEMBER));
+    tickmath::TakeChordGrace(container, *member);
     holder.InsertMsg(static_cast<short>(at + 1), member, owner, kParentHere);
     holder.RemoveMsgAt(at);
 }

@@ -117,11 +117,8 @@ CKVMsg* CopyChordInRect(CKVMeas& meas, CKVMsg& chord, const CRect& rect, unsigne
     if (copy->GetMsgNum() != 1)
         return copy;
     CKVMsg* note = copy->GetMsg(0);
-    // A note of a chord sounds as a grace note exactly when its chord does,
-    // whatever its own flag says (a chord made a grace chord leaves its
-    // notes' flags be); standing alone, it must say so itself, or the image
-    // would carry a grace note as a timed one, or the reverse.
-    note->m_wFlag = static_cast<WORD>((note->m_wFlag & ~MSGFLAG_GRACE) | (copy->m_wFlag & MSGFLAG_GRACE));
+    // Dissolved, the chord leaves its note its grace flag, so the image
+    // carries the note as the chord sounded it.
     target.DisAssembleBeam(copy);
     return note;
 }

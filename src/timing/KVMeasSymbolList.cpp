@@ -467,6 +467,7 @@ CKVMsg* CKVMeas::UpdateChordToNote(CKVMsg* chord)
     if (!note)
         return nullptr;
     *note = *first;
+    tickmath::TakeChordGrace(*chord, *note);
     return note;
 }
 

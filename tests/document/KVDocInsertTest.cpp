@@ -262,6 +262,23 @@ TEST_F(KVDocDeleteTest, ChordsAndGroupsGiveUpTheirMembers)
     EXPECT_GE(tielink::IndexOfChild(*meas, d5), 0);
     EXPECT_EQ(Count(*d5, MSG_LYRIC), 1);
 
+    // The note a chord leaves sounds as the chord did, whatever its own
+    // grace flag says: a grace chord made of a grace note and a timed one
+    // keeps the timed one's flag, and the reverse.
+    for (const WORD chordFlag : {WORD {MSGFLAG_GRACE}, WORD {0}}) {
+        SCOPED_TRACE(chordFlag ? "a grace chord" : "a timed chord");
+        CKVMsg* odd = score->Chord(meas, {.x = 128}, {-12, -18});
+        odd->m_wFlag = static_cast<WORD>(odd->m_wFlag | chordFlag);
+        CKVMsg* left = odd->GetMsg(1);
+        left->m_wFlag = static_cast<WORD>((left->m_wFlag & ~MSGFLAG_GRACE) | (MSGFLAG_GRACE - chordFlag));
+        doc.m_pLastMember = odd;
+        doc.DeleteMsg(odd->GetMsg(0), 1);
+        ASSERT_GE(tielink::IndexOfChild(*meas, left), 0);
+        EXPECT_EQ(left->m_wFlag & MSGFLAG_GRACE, chordFlag);
+        doc.m_pLastMember = nullptr;
+        doc.DeleteMsg(left, 1);
+    }
+
     // Deleting the only note of a chord deletes the chord.
     CKVMsg* single = score->Chord(Live(0, 1), {.x = 0}, {-12});
     doc.m_pLastMember = single;

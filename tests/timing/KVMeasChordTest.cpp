@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -366,6 +367,27 @@ TEST_F(MeasChordTest, DissolvingAChordLeavesItsNotesLowerFirst)
     EXPECT_EQ(System()->GetMsgFromMap(id), nullptr);
     for (short i = 0; i < Meas()->GetMsgNum(); ++i)
         EXPECT_EQ(Meas()->GetMsg(i)->m_pParent, Meas());
+
+    // Only the chord says whether its notes sound as grace notes; notes
+    // whose own flags disagree (a chord toggled, a stored file) leave it, by
+    // a dissolve or as its lone copy, sounding as the chord did.
+    for (const WORD chordFlag : {WORD {MSGFLAG_GRACE}, WORD {0}}) {
+        SCOPED_TRACE(chordFlag ? "a grace chord" : "a timed chord");
+        CKVMsg* odd = score->Chord(Meas(), {.x = 192}, {16, 0});
+        odd->m_wFlag = chordFlag;
+        odd->GetMsg(1)->m_wFlag = static_cast<WORD>(MSGFLAG_GRACE - chordFlag);
+        std::unique_ptr<CKVMsg> alone(Meas()->UpdateChordToNote(odd));
+        ASSERT_NE(alone, nullptr);
+        EXPECT_EQ(alone->m_wFlag & MSGFLAG_GRACE, chordFlag);
+        Meas()->DisAssembleChord(1, 192, 192);
+        for (short i = 0; i < Meas()->GetMsgNum(); ++i) {
+            if (Meas()->GetMsg(i)->m_nPosX == 192) {
+                EXPECT_EQ(Meas()->GetMsg(i)->m_wFlag & MSGFLAG_GRACE, chordFlag) << i;
+            }
+        }
+        while (Meas()->GetMsgNum() > 0 && Meas()->GetMsg(Meas()->GetMsgNum() - 1)->m_nPosX == 192)
+            Meas()->DeleteMsg(Meas()->GetMsg(Meas()->GetMsgNum() - 1), kUnlinkAndFree);
+    }
 }
 
 TEST_F(MeasChordTest, DissolvingByVoiceAndByRange)
