@@ -19,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -486,6 +487,33 @@ void TakeCovered(CKVMeas& meas, BYTE voiceNumber, const VoiceAtCaret& voice, int
         meas.UpdateStartTime(voiceNumber, 0, 0, kPerformedStartStays);
 }
 
+// The notes among `entries` that anchor an end of a tremolo, each with its
+// tremolo: found by the notes' places, so before they move.
+std::vector<std::pair<CKVMsg*, CKVMsg*>> TremoloEndsOf(const std::vector<CKVMsg*>& entries)
+{
+    std::vector<std::pair<CKVMsg*, CKVMsg*>> ends;
+    for (CKVMsg* entry : entries) {
+        std::vector<CKVMsg*> notes;
+        CollectNotes(*entry, notes, 0);
+        for (CKVMsg* note : notes)
+            if (CKVMsg* tremolo = note->GetTremolo())
+                ends.emplace_back(note, tremolo);
+    }
+    return ends;
+}
+
+// Each tremolo end stands where its note now does. A tremolo whose other
+// note stayed is left to the timing that follows, which takes it whole.
+void FollowTremoloEnds(const std::vector<std::pair<CKVMsg*, CKVMsg*>>& ends)
+{
+    for (const auto& [note, tremolo] : ends) {
+        if (note->m_wFlag & MSGFLAG_TREMOLO_START)
+            tremolo->m_nPosX = note->m_nPosX;
+        else
+            tremolo->m_nPosX2 = note->m_nPosX;
+    }
+}
+
 // Moves what stands from the caret on past the pasted music: by the
 // pasted music's length in time, as an evenly spaced paste needs, or
 // further where the pasted music stands wider than its time.
@@ -499,8 +527,10 @@ void MakeRoom(CKVMeas& meas, BYTE voice, const VoiceAtCaret& at, const PastedSpa
         push = pasted.end - first;
     if (push == 0)
         return;
+    const std::vector<std::pair<CKVMsg*, CKVMsg*>> ends = TremoloEndsOf(at.moves);
     for (CKVMsg* msg : at.moves)
         msg->OffsetX(static_cast<short>(push));
+    FollowTremoloEnds(ends);
     // A grace note starts where it stands, and a voice that takes none of
     // the pasted music (overwrite refuses what would run past the measure)
     // is timed again only here.
@@ -761,6 +791,11 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
             MakeTupletMsg(static_cast<BYTE>(v), PasteStemDirection(v), 1);
         }
     }
+    // A voice that took only grace notes is not timed again, yet they may
+    // stand between the two notes of a tremolo, which joins a note and the
+    // next one of its voice: the tremolo goes whole now, as the next load
+    // would take it.
+    UpdateTremolo();
     // Timed again, the notes took accidentals from their keys as if a tied
     // note showed the accidental its tie hides; placed by time, they may
     // stand on the other side of an accidental another voice wrote.

@@ -1467,7 +1467,10 @@ TEST_F(ReducedTracesTest, ADuplicateChordABeamDropsTakesTheTiesOfItsNotesAlong)
 // alone (the tremolo's ends go with its notes) or parted by the grace
 // notes that a note entered before them places between them, and the
 // symbols a column move by position carries: a grace note right of the
-// moved note, and a note that the move puts before one that stayed.
+// moved note, and a note that the move puts before one that stayed. A drop
+// beside quarters joined by a tremolo keeps the tremolo with its notes
+// where it moves them on, and takes it whole where it comes between them
+// (also with only grace notes, which time no voice again) or takes one.
 TEST_F(ReducedTracesTest, ASymbolPutAtANewPlaceIsTimedWhereItLands)
 {
     RECT none {0, 0, 0, 0};
@@ -1524,6 +1527,61 @@ TEST_F(ReducedTracesTest, ASymbolPutAtANewPlaceIsTimedWhereItLands)
         });
         if (!tremolo || tremolo->m_nPosX != (secondAlone ? 64 : 64 + dx) || tremolo->m_nPosX2 != 128 + dx)
             problems.push_back("the tremolo does not join the nudged notes");
+        return problems;
+    };
+    // A drop at `caret` of the fourth measure, whose voice 1 holds quarters
+    // at 0, 64, 128 and 192, those at 64 and 128 joined by a tremolo, and
+    // `full`, a half and a quarter before them, which fill the measure: the
+    // first measure's grace note before a quarter, or its quarter alone.
+    // The tremolo goes whole where the drop comes between its notes or
+    // takes one, and otherwise stays, its ends with its notes.
+    struct TremoloDrop {
+        short caret;
+        bool overwrite;
+        bool grace;
+        bool full;
+        bool kept;
+    };
+    auto dropByATremolo = [&](const TremoloDrop& drop) {
+        CKVMeas* source = score->Meas(0, 0);
+        if (drop.grace)
+            score->Grace(source, {.x = 0, .y = 4, .code = DUR_EIGHTH});
+        score->Note(source, {.x = 0, .y = -8});
+        CKVMeas* m = score->Meas(0, 3);
+        if (drop.full) {
+            score->Note(m, {.x = 0, .y = 8, .code = DUR_HALF});
+            score->Note(m, {.x = 32, .y = 8});
+        }
+        for (short x : {0, 64, 128, 192})
+            score->Note(m, {.x = x, .y = static_cast<short>(-x / 16)});
+        NoteOfVoiceOneAt(*m, 64)->BindByTremolo(1);
+        score->Settle();
+        selectMeasure(source);
+        std::vector<std::string> problems = kvtest::CheckedStep(Doc(), [&] {
+            Doc().ResetBackup();
+            ASSERT_EQ(Doc().SelRectMouseDrag(0, 0), 1);
+            Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
+            Doc().JumpToMeas(4);
+            Doc().m_nCurStaff = 0;
+            Doc().m_nCaretPos = drop.caret;
+            ASSERT_EQ(Doc().SelRectMouseDrop(0, drop.overwrite ? 1 : 0, 0), 1);
+        });
+        int joined = 0;
+        int flagged = 0;
+        CKVMeas* live = score->Meas(0, 3);
+        for (CKVMsg* msg : tickmath::LiveChildren(*live)) {
+            if (msg->m_byKind == MSG_TREMOLO) {
+                CKVMsg* first = NoteOfVoiceOneAt(*live, msg->m_nPosX);
+                CKVMsg* second = NoteOfVoiceOneAt(*live, msg->m_nPosX2);
+                joined += first && second && (first->m_wFlag & MSGFLAG_TREMOLO_START) &&
+                          (second->m_wFlag & MSGFLAG_TREMOLO_END) &&
+                          first->m_nPerformStart + first->GetPlayTime() == second->m_nPerformStart;
+            }
+            flagged += msg->m_byKind == MSG_NOTE && msg->IsTremoloNote();
+        }
+        if (joined != (drop.kept ? 1 : 0) || flagged != 2 * joined)
+            problems.push_back(std::to_string(joined) + " tremolos join quarters, " + std::to_string(flagged) +
+                               " notes flagged");
         return problems;
     };
     // The second measure: voice 1 quarters at 0 and 240 and a half at 480,
@@ -1652,6 +1710,28 @@ TEST_F(ReducedTracesTest, ASymbolPutAtANewPlaceIsTimedWhereItLands)
              if (tremolos != 8)
                  problems.push_back(std::to_string(tremolos) + " of the 8 tremolos keep their notes apart");
              return problems;
+         }},
+        // Its quarter refused, the grace note comes alone, and no voice is
+        // timed again.
+        {"a grace note dropped between quarters joined by a tremolo in a full measure",
+         [&] {
+             return dropByATremolo({.caret = 96, .overwrite = true, .grace = true, .full = true, .kept = false});
+         }},
+        {"a grace note and a quarter dropped between quarters joined by a tremolo, without overwrite",
+         [&] {
+             return dropByATremolo({.caret = 96, .overwrite = false, .grace = true, .full = false, .kept = false});
+         }},
+        {"a quarter dropped before quarters joined by a tremolo, without overwrite",
+         [&] {
+             return dropByATremolo({.caret = 0, .overwrite = false, .grace = false, .full = false, .kept = true});
+         }},
+        {"a quarter dropped over the quarter before quarters joined by a tremolo",
+         [&] {
+             return dropByATremolo({.caret = 0, .overwrite = true, .grace = false, .full = false, .kept = true});
+         }},
+        {"a quarter dropped over the first of quarters joined by a tremolo",
+         [&] {
+             return dropByATremolo({.caret = 64, .overwrite = true, .grace = false, .full = false, .kept = false});
          }},
         {"a grace note a column move carries right", [&] { return moveColumn(64, 90); }},
         {"a note a column move puts before another", [&] { return moveColumn(128, 40); }},
