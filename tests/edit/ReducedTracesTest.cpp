@@ -1468,9 +1468,9 @@ TEST_F(ReducedTracesTest, ADuplicateChordABeamDropsTakesTheTiesOfItsNotesAlong)
 // notes that a note entered before them places between them, and the
 // symbols a column move by position carries: a grace note right of the
 // moved note, and a note that the move puts before one that stayed. A drop
-// beside quarters joined by a tremolo keeps the tremolo with its notes
-// where it moves them on, and takes it whole where it comes between them
-// (also with only grace notes, which time no voice again) or takes one.
+// or a paste beside quarters joined by a tremolo keeps the tremolo with its
+// notes where it moves them on, and takes it whole where it comes between
+// them (also with only grace notes, which time no voice again) or takes one.
 TEST_F(ReducedTracesTest, ASymbolPutAtANewPlaceIsTimedWhereItLands)
 {
     RECT none {0, 0, 0, 0};
@@ -1532,7 +1532,8 @@ TEST_F(ReducedTracesTest, ASymbolPutAtANewPlaceIsTimedWhereItLands)
     // A drop at `caret` of the fourth measure, whose voice 1 holds quarters
     // at 0, 64, 128 and 192, those at 64 and 128 joined by a tremolo, and
     // `full`, a half and a quarter before them, which fill the measure: the
-    // first measure's grace note before a quarter, or its quarter alone.
+    // first measure's grace note before a quarter, or its quarter alone;
+    // `pasted`, the same music pasted (without overwrite) at the caret.
     // The tremolo goes whole where the drop comes between its notes or
     // takes one, and otherwise stays, its ends with its notes.
     struct TremoloDrop {
@@ -1541,6 +1542,7 @@ TEST_F(ReducedTracesTest, ASymbolPutAtANewPlaceIsTimedWhereItLands)
         bool grace;
         bool full;
         bool kept;
+        bool pasted = false;
     };
     auto dropByATremolo = [&](const TremoloDrop& drop) {
         CKVMeas* source = score->Meas(0, 0);
@@ -1556,9 +1558,17 @@ TEST_F(ReducedTracesTest, ASymbolPutAtANewPlaceIsTimedWhereItLands)
             score->Note(m, {.x = x, .y = static_cast<short>(-x / 16)});
         NoteOfVoiceOneAt(*m, 64)->BindByTremolo(1);
         score->Settle();
-        selectMeasure(source);
+        kvtest::ImageBuffer image;
+        if (drop.pasted)
+            CopyToCaret(image, 0, 0, 0, 4, drop.caret);
+        else
+            selectMeasure(source);
         std::vector<std::string> problems = kvtest::CheckedStep(Doc(), [&] {
             Doc().ResetBackup();
+            if (drop.pasted) {
+                ASSERT_EQ(Doc().PastMemoryTo(image.data, image.size, 0, 0, 0), 1);
+                return;
+            }
             ASSERT_EQ(Doc().SelRectMouseDrag(0, 0), 1);
             Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
             Doc().JumpToMeas(4);
@@ -1724,6 +1734,16 @@ TEST_F(ReducedTracesTest, ASymbolPutAtANewPlaceIsTimedWhereItLands)
         {"a quarter dropped before quarters joined by a tremolo, without overwrite",
          [&] {
              return dropByATremolo({.caret = 0, .overwrite = false, .grace = false, .full = false, .kept = true});
+         }},
+        {"a grace note and a quarter pasted between quarters joined by a tremolo",
+         [&] {
+             return dropByATremolo(
+                 {.caret = 96, .overwrite = false, .grace = true, .full = false, .kept = false, .pasted = true});
+         }},
+        {"a quarter pasted before quarters joined by a tremolo",
+         [&] {
+             return dropByATremolo(
+                 {.caret = 0, .overwrite = false, .grace = false, .full = false, .kept = true, .pasted = true});
          }},
         {"a quarter dropped over the quarter before quarters joined by a tremolo",
          [&] {
