@@ -3348,8 +3348,13 @@ protected:
     // overwrite, the pasted symbols (a beam group whole) that would run past
     // the measure are refused, and the old music that the time of the others
     // covers from there goes with the grace notes that lead into it.
-    static kvtest::VoiceLine Merged(const PastedVoice& at, size_t k, bool overwrite)
+    // `origins` gets, for each symbol of the result, its index in the old
+    // music, or -1 for a pasted one.
+    static kvtest::VoiceLine Merged(const PastedVoice& at, size_t k, bool overwrite,
+                                    std::vector<int>* origins = nullptr)
     {
+        std::vector<int> from(k);
+        std::iota(from.begin(), from.end(), 0);
         kvtest::VoiceLine merged(at.old.begin(), at.old.begin() + static_cast<std::ptrdiff_t>(k));
         int running = 0;
         for (const kvtest::Sounded& s : merged)
@@ -3365,8 +3370,10 @@ protected:
                 ticks += Ticks(at.pasted[j]);
             const bool refused = overwrite && ticks > 0 && running + ticks > at.length;
             for (size_t j = i; j < end; ++j)
-                if (!refused || at.pasted[j].grace)
+                if (!refused || at.pasted[j].grace) {
                     merged.push_back(at.pasted[j]);
+                    from.push_back(-1);
+                }
             if (!refused) {
                 running += ticks;
                 covered += ticks;
@@ -3388,9 +3395,62 @@ protected:
                     taken[i] = true;
         }
         for (size_t i = k; i < at.old.size(); ++i)
-            if (!taken[i])
+            if (!taken[i]) {
                 merged.push_back(at.old[i]);
+                from.push_back(static_cast<int>(i));
+            }
+        if (origins)
+            *origins = std::move(from);
         return merged;
+    }
+
+    // The tremolo flags of a line's symbols, for a report: " (flags at x
+    // ...)", or nothing when none carries one.
+    static std::string TremoloFlags(const kvtest::VoiceLine& line)
+    {
+        std::string text;
+        for (const kvtest::Sounded& s : line)
+            if (s.tremolo != 0)
+                text += " " + std::to_string(s.tremolo) + " at " + std::to_string(s.x);
+        return text.empty() ? text : " (tremolo flags" + text + ")";
+    }
+
+    // The index of the first note or chord of a line after `i`; the line's
+    // size when none follows.
+    static size_t NextSounding(const kvtest::VoiceLine& line, size_t i)
+    {
+        size_t next = i + 1;
+        while (next < line.size() && line[next].rest)
+            ++next;
+        return next;
+    }
+
+    // Whether the old notes of a merged line carry the tremolo flags they
+    // must: a tremolo joins a note and the next note of its voice, so an old
+    // one stays where the paste kept both its notes and put nothing between
+    // them, and goes whole (its notes lose their flags) where it did not.
+    // What was pasted is not judged.
+    static bool KeepsTremolos(const PastedVoice& at, const kvtest::VoiceLine& merged,
+                              const std::vector<int>& origins, const kvtest::VoiceLine& now)
+    {
+        constexpr WORD kStart = MSGFLAG_TREMOLO_START;
+        constexpr WORD kEnd = MSGFLAG_TREMOLO_END;
+        std::vector<WORD> expected(merged.size(), 0);
+        for (size_t m = 0; m < merged.size(); ++m) {
+            if (origins[m] < 0 || !(at.old[static_cast<size_t>(origins[m])].tremolo & kStart))
+                continue;
+            const size_t n = NextSounding(merged, m);
+            const size_t partner = NextSounding(at.old, static_cast<size_t>(origins[m]));
+            if (n < merged.size() && origins[n] >= 0 && static_cast<size_t>(origins[n]) == partner &&
+                (at.old[partner].tremolo & kEnd)) {
+                expected[m] = static_cast<WORD>(expected[m] | kStart);
+                expected[n] = static_cast<WORD>(expected[n] | kEnd);
+            }
+        }
+        for (size_t m = 0; m < merged.size(); ++m)
+            if (origins[m] >= 0 && now[m].tremolo != expected[m])
+                return false;
+        return true;
     }
 
     // How many timed symbols of a line stand at the place of one before them.
@@ -3437,15 +3497,29 @@ protected:
             }
             const short fromX = static_cast<short>(at.x - nCurStaffSpace);
             bool right = false;
-            for (size_t k = 0; k <= at.old.size() && !right; ++k) {
+            bool tremolos = false;
+            for (size_t k = 0; k <= at.old.size() && !(right && tremolos); ++k) {
                 bool plausible = true;
                 for (size_t i = 0; i < at.old.size(); ++i) {
                     const kvtest::Sounded& s = at.old[i];
                     if (!s.grace && ((i < k && s.x >= at.x) || (i >= k && s.x < fromX)))
                         plausible = false;
                 }
-                right = plausible && SameNotes(now, Merged(at, k, overwrite));
+                std::vector<int> origins;
+                const kvtest::VoiceLine merged = Merged(at, k, overwrite, &origins);
+                if (plausible && SameNotes(now, merged)) {
+                    right = true;
+                    tremolos = tremolos || KeepsTremolos(at, merged, origins, now);
+                }
             }
+            if (right && !tremolos)
+                problems.push_back(
+                    what + " into " + (at.ossia ? "ossia staff " : "staff ") + std::to_string(at.staff) +
+                    " measure " + std::to_string(at.meas) + " voice " + std::to_string(at.voice) + " at " +
+                    std::to_string(at.x) + (overwrite ? " with overwrite" : "") +
+                    " did not keep whole the tremolos it left whole, or take whole the others: old " +
+                    kvtest::Described(at.old) + TremoloFlags(at.old) + ", now " + kvtest::Described(now) +
+                    TremoloFlags(now));
             if (!right)
                 problems.push_back(what + " into " + (at.ossia ? "ossia staff " : "staff ") + std::to_string(at.staff) +
                                    " measure " + std::to_string(at.meas) + " voice " + std::to_string(at.voice) +

@@ -64,6 +64,8 @@ Sounded SoundOf(CKVMsg& msg)
     for (CKVMsg* note : notes) {
         sounded.keys.emplace_back(note->GetMidiKey(), (note->m_wFlag & MSGFLAG_TIE_START) != 0);
         sounded.notes.push_back(note->m_dwMsgId);
+        sounded.tremolo =
+            static_cast<WORD>(sounded.tremolo | (note->m_wFlag & (MSGFLAG_TREMOLO_START | MSGFLAG_TREMOLO_END)));
     }
     std::sort(sounded.keys.begin(), sounded.keys.end());
     return sounded;

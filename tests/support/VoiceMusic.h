@@ -48,6 +48,8 @@ struct Sounded {
     // group's; and the ids of its notes.
     DWORD entry = 0;
     std::vector<DWORD> notes;
+    // The tremolo start and end flags its notes carry; not compared.
+    WORD tremolo = 0;
 
     bool operator==(const Sounded& other) const
     {
