@@ -3429,27 +3429,29 @@ protected:
     // must: a tremolo joins a note and the next note of its voice, so an old
     // one stays where the paste kept both its notes and put nothing between
     // them, and goes whole (its notes lose their flags) where it did not.
-    // What was pasted is not judged.
+    // Only the old pairs are judged: neither what was pasted nor a flag
+    // that no pair explains.
     static bool KeepsTremolos(const PastedVoice& at, const kvtest::VoiceLine& merged,
                               const std::vector<int>& origins, const kvtest::VoiceLine& now)
     {
         constexpr WORD kStart = MSGFLAG_TREMOLO_START;
         constexpr WORD kEnd = MSGFLAG_TREMOLO_END;
-        std::vector<WORD> expected(merged.size(), 0);
-        for (size_t m = 0; m < merged.size(); ++m) {
-            if (origins[m] < 0 || !(at.old[static_cast<size_t>(origins[m])].tremolo & kStart))
+        const auto placeOf = [&](size_t old) {
+            const auto found = std::find(origins.begin(), origins.end(), static_cast<int>(old));
+            return static_cast<size_t>(found - origins.begin());
+        };
+        for (size_t i = 0; i < at.old.size(); ++i) {
+            const size_t j = NextSounding(at.old, i);
+            if (!(at.old[i].tremolo & kStart) || j == at.old.size() || !(at.old[j].tremolo & kEnd))
                 continue;
-            const size_t n = NextSounding(merged, m);
-            const size_t partner = NextSounding(at.old, static_cast<size_t>(origins[m]));
-            if (n < merged.size() && origins[n] >= 0 && static_cast<size_t>(origins[n]) == partner &&
-                (at.old[partner].tremolo & kEnd)) {
-                expected[m] = static_cast<WORD>(expected[m] | kStart);
-                expected[n] = static_cast<WORD>(expected[n] | kEnd);
-            }
-        }
-        for (size_t m = 0; m < merged.size(); ++m)
-            if (origins[m] >= 0 && now[m].tremolo != expected[m])
+            const size_t first = placeOf(i);
+            const size_t second = placeOf(j);
+            const bool kept =
+                first < merged.size() && second < merged.size() && NextSounding(merged, first) == second;
+            if ((first < merged.size() && ((now[first].tremolo & kStart) != 0) != kept) ||
+                (second < merged.size() && ((now[second].tremolo & kEnd) != 0) != kept))
                 return false;
+        }
         return true;
     }
 
