@@ -78,18 +78,23 @@ void RebuildHeadKeepingKey(CKVMsg& note)
 // lists them.
 using TimedVoices = std::vector<std::pair<DWORD, BYTE>>;
 
-// Taken before a voice change: which voice each timed symbol was timed in,
-// and, between voices, which one the measure lists first. Each voice's
-// notes, rests, chords and groups are first put in the order they play
-// among the measure's slots they hold; the order between voices stays. A
-// symbol that shares its place with another of its voice then keeps, in
-// the list, the order its time gave it, after the time itself is gone.
-TimedVoices ListVoicesInPlayingOrder(CKVMeas& meas)
+// Taken before a voice change from `from` to `to`: which voice each timed
+// symbol was timed in, and, between voices, which one the measure lists
+// first. The notes, rests, chords and groups of the two voices the change
+// joins are first put in the order they play among the measure's slots
+// they hold; other voices and the order between voices stay. A symbol that
+// shares its place with another of its voice then keeps, in the list, the
+// order its time gave it, after the time itself is gone.
+TimedVoices ListVoicesInPlayingOrder(CKVMeas& meas, int from, BYTE to)
 {
     TimedVoices voices;
     if (!meas.m_pSystem)
         return voices;
     for (int v = 1; v <= CKVMeas::VOICES; ++v) {
+        // A `from` of 0 moves every voice.
+        const int moved = from & 0xFF;
+        if (v != to && moved != 0 && v != moved)
+            continue;
         measplace::SortChildSlots(
             meas,
             [v](CKVMsg& child) {
@@ -534,7 +539,7 @@ void CKVDoc::ChangeVoice(int from, int to)
         // lead astray.
         std::map<CKVMeas*, TimedVoices> before;
         for (CKVMeas* meas : moving)
-            before.emplace(meas, ListVoicesInPlayingOrder(*meas));
+            before.emplace(meas, ListVoicesInPlayingOrder(*meas, from, target));
         CEditFrame::ForEachLiveMsg(*this, CEditFrame::Members::DirectOnly, [&](CKVMeas&, CKVMsg& msg) {
             if (IsMovable(msg) && CEditFrame::VoiceMatches(msg, from))
                 msg.ChangeVoice(target);
@@ -553,7 +558,7 @@ void CKVDoc::ChangeVoice(int from, int to)
     std::map<CKVMeas*, TimedVoices> before;
     for (CKVMsg* msg : selected) {
         if (CKVMeas* meas = tickmath::MeasureOf(msg); meas && !before.count(meas))
-            before.emplace(meas, ListVoicesInPlayingOrder(*meas));
+            before.emplace(meas, ListVoicesInPlayingOrder(*meas, from, target));
     }
     for (CKVMsg* msg : selected) {
         if (!IsMovable(*msg) || !CEditFrame::VoiceMatches(*msg, from))
