@@ -10,8 +10,12 @@
 #include "model/KVMeas.h"
 #include "model/KVMsg.h"
 #include "model/KVStaff.h"
+#include "model/KVSystem.h"
+#include "model/MeasPlace.h"
+#include "model/MidiFileRead.h"
 #include "model/MidiNoteHead.h"
 #include "model/TickMath.h"
+#include "timing/MsgTimeOrder.h"
 #include "timing/TieLinks.h"
 #include "timing/VoiceRoom.h"
 
@@ -67,6 +71,113 @@ void RebuildHeadKeepingKey(CKVMsg& note)
     note.MakeMidiMsgFromY(1);
     if (keyed)
         note.SetMidiKey(key);
+}
+
+// The timed symbols of a measure (notes, rests and chords, grace notes
+// aside) by id, each with the voice it stands in, in the order the measure
+// lists them.
+using TimedVoices = std::vector<std::pair<DWORD, BYTE>>;
+
+// Taken before a voice change from `from` to `to`: which voice each timed
+// symbol was timed in, and, between voices, which one the measure lists
+// first. The notes, rests, chords and groups of the two voices the change
+// joins are first put in the order they play among the measure's slots
+// they hold; other voices and the order between voices stay. A symbol that
+// shares its place with another of its voice then keeps, in the list, the
+// order its time gave it, after the time itself is gone.
+TimedVoices ListVoicesInPlayingOrder(CKVMeas& meas, int from, BYTE to)
+{
+    TimedVoices voices;
+    if (!meas.m_pSystem)
+        return voices;
+    for (int v = 1; v <= CKVMeas::VOICES; ++v) {
+        // A `from` of 0 moves every voice.
+        const int moved = from & 0xFF;
+        if (v != to && moved != 0 && v != moved)
+            continue;
+        measplace::SortChildSlots(
+            meas,
+            [v](CKVMsg& child) {
+                return child.m_byVoice == v && tickmath::IsVoiceEntry(child) && !tickmath::IsGraceFigure(child);
+            },
+            [](const CKVMsg& a, const CKVMsg& b) { return MsgTimeKey(a) < MsgTimeKey(b); });
+    }
+    // Every symbol is listed and nothing removed.
+    meas.ResetGetNextMsg(kChordsWhole, kWalkTreeOrder, kWalkOwnStaff, kWalkKeepAll);
+    for (DWORD id : measplace::WalkIds(meas)) {
+        const CKVMsg* msg = meas.m_pSystem->GetMsgFromMap(id);
+        if (msg && tickmath::IsNoteRestChord(*msg) && !tickmath::IsGrace(*msg))
+            voices.emplace_back(id, msg->m_byVoice);
+    }
+    return voices;
+}
+
+// The place a symbol is timed by: its own, or its group's or chord's.
+short PlaceOf(const CKVMsg& msg)
+{
+    if (msg.m_pParent && msg.m_pParent->m_byObjKind == OBJ_MSG)
+        return static_cast<const CKVMsg*>(msg.m_pParent)->m_nPosX;
+    return msg.m_nPosX;
+}
+
+// Symbols that joined `voice` were timed in the voice they came from, so
+// where two of different voices of origin share a place, their times say
+// nothing of which plays first: timing by them would play a note moved to
+// another voice and back after the rest it stood before. Each voice of
+// origin keeps its own order, and at a shared place the symbols follow the
+// order the measure lists them in; the voice is given passing times in
+// that order, which its timing then replaces. The played times of a read
+// performance are times of one clock and order the symbols by themselves.
+void KeepPlaceOrder(CKVMeas& meas, BYTE voice, const TimedVoices& before)
+{
+    if (GetMidiFileRead() || !meas.m_pSystem)
+        return;
+    struct Entry {
+        CKVMsg* msg;
+        short place;
+        size_t listed;
+    };
+    std::vector<std::vector<Entry>> byOrigin(CKVMeas::VOICES + 1);
+    for (size_t i = 0; i < before.size(); ++i) {
+        const auto [id, origin] = before[i];
+        CKVMsg* msg = meas.m_pSystem->GetMsgFromMap(id);
+        if (msg && msg->m_byVoice == voice && origin <= CKVMeas::VOICES)
+            byOrigin[origin].push_back({msg, PlaceOf(*msg), i});
+    }
+    // Each voice of origin in the order its own timing walked it.
+    for (std::vector<Entry>& run : byOrigin)
+        std::stable_sort(run.begin(), run.end(),
+                         [](const Entry& a, const Entry& b) { return MsgTimeKey(*a.msg) < MsgTimeKey(*b.msg); });
+    std::vector<size_t> next(byOrigin.size(), 0);
+    std::vector<CKVMsg*> order;
+    bool shared = false;
+    for (;;) {
+        const Entry* first = nullptr;
+        size_t from = 0;
+        for (size_t o = 0; o < byOrigin.size(); ++o) {
+            if (next[o] >= byOrigin[o].size())
+                continue;
+            const Entry& head = byOrigin[o][next[o]];
+            if (first && head.place == first->place)
+                shared = true;
+            if (!first || head.place < first->place || (head.place == first->place && head.listed < first->listed)) {
+                first = &head;
+                from = o;
+            }
+        }
+        if (!first)
+            break;
+        order.push_back(first->msg);
+        ++next[from];
+    }
+    if (!shared)
+        return;
+    short passing = 0;
+    for (CKVMsg* msg : order) {
+        msg->m_nStartTime = passing;
+        msg->m_nPerformStart = passing;
+        ++passing;
+    }
 }
 
 // Whether the voices that a change from `from` to `to` merges into stay
@@ -417,9 +528,19 @@ void CKVDoc::ChangeVoice(int from, int to)
     if (frame.WholeScore()) {
         // Group and chord members follow their container, as on a selection.
         std::vector<CKVMeas*> measures;
+        std::set<CKVMeas*> moving;
         CEditFrame::ForEachLiveMsg(*this, CEditFrame::Members::DirectOnly, [&](CKVMeas& meas, CKVMsg& msg) {
             if (measures.empty() || measures.back() != &meas)
                 measures.push_back(&meas);
+            if (IsMovable(msg) && CEditFrame::VoiceMatches(msg, from))
+                moving.insert(&meas);
+        });
+        // Listed apart from the walk below, which a reordered list would
+        // lead astray.
+        std::map<CKVMeas*, TimedVoices> before;
+        for (CKVMeas* meas : moving)
+            before.emplace(meas, ListVoicesInPlayingOrder(*meas, from, target));
+        CEditFrame::ForEachLiveMsg(*this, CEditFrame::Members::DirectOnly, [&](CKVMeas&, CKVMsg& msg) {
             if (IsMovable(msg) && CEditFrame::VoiceMatches(msg, from))
                 msg.ChangeVoice(target);
         });
@@ -427,12 +548,18 @@ void CKVDoc::ChangeVoice(int from, int to)
         // in it: both voices are timed again (which also settles tremolos).
         for (CKVMeas* meas : measures) {
             meas->UpdateStartTime(static_cast<BYTE>(from), 0, 0, kPerformedStartStays);
+            KeepPlaceOrder(*meas, target, before[meas]);
             meas->UpdateStartTime(target, 0, 0, kPerformedStartStays);
         }
         frame.Close();
         return;
     }
     const std::vector<CKVMsg*> selected = frame.Collect(0);
+    std::map<CKVMeas*, TimedVoices> before;
+    for (CKVMsg* msg : selected) {
+        if (CKVMeas* meas = tickmath::MeasureOf(msg); meas && !before.count(meas))
+            before.emplace(meas, ListVoicesInPlayingOrder(*meas, from, target));
+    }
     for (CKVMsg* msg : selected) {
         if (!IsMovable(*msg) || !CEditFrame::VoiceMatches(*msg, from))
             continue;
@@ -465,6 +592,7 @@ void CKVDoc::ChangeVoice(int from, int to)
             continue;
         }
         meas->UpdateStartTime(source, 0, 0, 0);
+        KeepPlaceOrder(*meas, target, before[meas]);
         meas->UpdateStartTime(target, 0, 0, 0);
         meas->UpdateNoteKeySignature(0, 0, 1, 0);
         meas->MakeTupletMsg(source, 3, autoBeam);

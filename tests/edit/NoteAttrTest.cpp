@@ -12,6 +12,7 @@
 #include "support/SelectionSupport.h"
 #include "support/Spelling.h"
 #include "support/UndoSupport.h"
+#include "support/VoiceMusic.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,49 @@ TEST_F(NoteAttrTest, AVoiceChangeKeepsTheKeyATieCarries)
                 EXPECT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
             }
         }
+    }
+}
+
+// A note and a rest of a voice at one place (a crowded measure has no room
+// to set them apart), one of them moved to another voice and back: the
+// times each had in its voice meanwhile tell nothing of which plays first,
+// so the voice must come back in the order it played, also where the
+// measure lists the later one first.
+TEST_F(NoteAttrTest, AVoiceChangedThereAndBackKeepsTheOrderAtOnePlace)
+{
+    struct Row {
+        const char* name;
+        // The note's height: above the rest's plays first at the place.
+        short noteY;
+        bool noteMoves;
+    };
+    const Row rows[] = {
+        {"the note plays first, the rest moves", 8, false},
+        {"the rest plays first, the note moves", -8, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FreshScore(1);
+        CKVMeas* meas = Meas(0, 0);
+        score->Note(meas, {.x = 0, .y = 0});
+        // Listed rest first, whichever plays first.
+        CKVMsg* rest = score->Rest(meas, {.x = 128});
+        CKVMsg* note = score->Note(meas, {.x = 128, .y = row.noteY});
+        score->Settle();
+        rest->MakeMsgCtrlPoint();
+        note->MakeMsgCtrlPoint();
+        ASSERT_EQ(note->m_nStartTime < rest->m_nStartTime, row.noteY > 0);
+        const std::string before = kvtest::Described(kvtest::MusicOfVoice(*meas, 1));
+        // The user selects the same symbol for the way back.
+        const RECT around = Around(HitOf(row.noteMoves ? note : rest));
+        for (const auto& [from, to] : {std::pair {1, 3}, std::pair {3, 1}}) {
+            Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
+            SelectRect(around);
+            Doc().ResetBackup();
+            Doc().ChangeVoice(from, to);
+            ASSERT_EQ(kvtest::MusicOfVoice(*Doc().GetMeasure(0, 0, 0), 3).size(), to == 3 ? 1u : 0u);
+        }
+        EXPECT_EQ(kvtest::Described(kvtest::MusicOfVoice(*Doc().GetMeasure(0, 0, 0), 1)), before);
     }
 }
 
