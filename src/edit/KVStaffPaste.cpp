@@ -61,7 +61,9 @@ void NotesUnder(CKVMsg& msg, std::vector<CKVMsg*>& notes)
 // continues (that one came later, or took another step for its key under
 // this key signature), joins that note's step, and its measure is spelled
 // again. Left on its step, the tie would join two steps and hide the
-// accidental that gives the note its key.
+// accidental that gives the note its key. A tie the paste turned round (its
+// first note moved past the note it ends, in another voice) becomes a slur
+// first, and that note shows its key on its own.
 void JoinTiedSteps(const std::vector<CKVMeas*>& pasted)
 {
     for (CKVMeas* meas : pasted) {
@@ -70,6 +72,8 @@ void JoinTiedSteps(const std::vector<CKVMeas*>& pasted)
             NotesUnder(*child, notes);
             return false;
         });
+        for (CKVMsg* note : notes)
+            tielink::SlurTiesFromLaterNotes(*note);
         bool moved = false;
         for (CKVMsg* note : notes)
             moved = tielink::StandWithTieStart(*note) || moved;

@@ -11,6 +11,7 @@
 #include "model/NodeDoc.h"
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
+#include "timing/MsgTimeOrder.h"
 
 #include <algorithm>
 
@@ -553,7 +554,44 @@ bool StandWithTieStart(CKVMsg& note)
     // The tie is there already: only the step is judged, not whether the
     // tie rule would make it now.
     CKVMsg* first = TiedFrom(note);
-    return first && StandWith(note, first, &note, !kJudgeTieRule);
+    return first && TieStartComesFirst(note) && StandWith(note, first, &note, !kJudgeTieRule);
+}
+
+bool TieStartComesFirst(CKVMsg& note)
+{
+    CKVMsg* first = TiedFrom(note);
+    if (!first || first == &note)
+        return false;
+    if (tickmath::MeasureOf(first) != tickmath::MeasureOf(&note))
+        return true;
+    return MsgTimeKey(*first) < MsgTimeKey(note);
+}
+
+bool SlurTiesFromLaterNotes(CKVMsg& note)
+{
+    if (note.m_byKind != MSG_NOTE || !(note.m_wFlag & MSGFLAG_TIE_END))
+        return false;
+    bool slurred = false;
+    for (int i = 0; i < note.m_arrMsgRef.GetSize(); ++i) {
+        CKVMsg* link = measplace::ChildAt(note, i);
+        if (!link || link == &note || link->m_byKind != MSG_TIE || static_cast<DWORD>(link->m_lHeight) != note.m_dwMsgId)
+            continue;
+        CKVMsg* first = StartOf(*link);
+        if (!first || first == &note || tickmath::MeasureOf(first) != tickmath::MeasureOf(&note) ||
+            MsgTimeKey(*first) < MsgTimeKey(note))
+            continue;
+        // The first note's hold on the link: the link itself, or its twin.
+        constexpr int kHeldByFirst = 0;
+        CKVMsg* twin = link->GetAnotherTieMsg(kHeldByFirst);
+        link->m_byKind = MSG_SLUR;
+        if (twin)
+            twin->m_byKind = MSG_SLUR;
+        MarkJudgedLink(*first, note, false);
+        slurred = true;
+    }
+    if (slurred)
+        SpellUntied(note);
+    return slurred;
 }
 
 void ClearLonelyTieFlags(CKVMsg& note)

@@ -169,7 +169,22 @@ bool StandWithLinkedNote(CKVMsg& note);
 // tied from alone, whether the tie rule would make that tie now or not: a
 // note that took its step from its key apart from the note it continues
 // (music pasted under another key signature) joins that note's step again.
+// Only where the walk meets that note first (TieStartComesFirst).
 bool StandWithTieStart(CKVMsg& note);
+
+// Whether the walk meets the note a note is tied from before the note
+// itself: in an earlier measure, or earlier in its own. Only then does the
+// tie carry that note's key; a note whose tie comes from a note met later
+// reads the accidentals in force before it, its own hidden by the tie.
+bool TieStartComesFirst(CKVMsg& note);
+
+// A tie in one measure whose first note the walk now meets only after the
+// note it ends, or with it (music pasted into one voice moved it past a
+// note of another), holds no note: it would hide the accidental that note
+// needs. As the tie rule refuses such a pair, it becomes a slur, as
+// CKVMsg::TieMsgOrder judges a link after a move, and the note no longer
+// tied shows its key on its own (SpellUntied). True when a tie went.
+bool SlurTiesFromLaterNotes(CKVMsg& note);
 
 // Clears the 0x0001 and 0x0002 flags of a note that no tie it holds
 // supports any longer (a tie it starts, a tie it ends); sets none.
