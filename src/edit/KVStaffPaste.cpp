@@ -13,6 +13,7 @@
 #include "model/TickMath.h"
 #include "timing/TieLinks.h"
 
+#include <set>
 #include <vector>
 
 namespace {
@@ -56,6 +57,27 @@ void NotesUnder(CKVMsg& msg, std::vector<CKVMsg*>& notes)
     });
 }
 
+// The notes of a measure, chords' and groups' members among them.
+std::vector<CKVMsg*> NotesOf(CKVMeas& meas)
+{
+    std::vector<CKVMsg*> notes;
+    tickmath::ForEachChild(meas, [&](CKVMsg* child, short) {
+        NotesUnder(*child, notes);
+        return false;
+    });
+    return notes;
+}
+
+// The notes of a measure that end a tie from a note the walk meets only
+// after them, before the paste: such a tie the paste did not turn round.
+void CollectTiedFromLater(CKVMeas& meas, std::set<DWORD>& found)
+{
+    for (CKVMsg* note : NotesOf(meas)) {
+        if ((note->m_wFlag & MSGFLAG_TIE_END) && !tielink::TieStartComesFirst(*note))
+            found.insert(note->m_dwMsgId);
+    }
+}
+
 // Once every measure took its share and the ties found both their notes: a
 // pasted note a tie ends on, which its measure spelled apart from the note it
 // continues (that one came later, or took another step for its key under
@@ -63,17 +85,16 @@ void NotesUnder(CKVMsg& msg, std::vector<CKVMsg*>& notes)
 // again. Left on its step, the tie would join two steps and hide the
 // accidental that gives the note its key. A tie the paste turned round (its
 // first note moved past the note it ends, in another voice) becomes a slur
-// first, and that note shows its key on its own.
-void JoinTiedSteps(const std::vector<CKVMeas*>& pasted)
+// first, and that note shows its key on its own; one that ran so before
+// (`tiedFromLater`) stays as the user left it.
+void JoinTiedSteps(const std::vector<CKVMeas*>& pasted, const std::set<DWORD>& tiedFromLater)
 {
     for (CKVMeas* meas : pasted) {
-        std::vector<CKVMsg*> notes;
-        tickmath::ForEachChild(*meas, [&](CKVMsg* child, short) {
-            NotesUnder(*child, notes);
-            return false;
-        });
-        for (CKVMsg* note : notes)
-            tielink::SlurTiesFromLaterNotes(*note);
+        const std::vector<CKVMsg*> notes = NotesOf(*meas);
+        for (CKVMsg* note : notes) {
+            if (!tiedFromLater.count(note->m_dwMsgId))
+                tielink::SlurTiesFromLaterNotes(*note);
+        }
         bool moved = false;
         for (CKVMsg* note : notes)
             moved = tielink::StandWithTieStart(*note) || moved;
@@ -94,6 +115,7 @@ short CKVStaff::Paste(CKVStaff* source, BYTE voice, short x, LONG meas, int over
     m_pSystem->ReleaseKey();
     CKVDoc* doc = DocOf(*this);
     std::vector<CKVMeas*> pasted;
+    std::set<DWORD> tiedFromLater;
     for (LONG j = 0; j < source->GetMeasNum() && meas + j < GetMeasNum(); ++j) {
         CKVMeas* from = source->GetMeas(j);
         CKVMeas* target = GetMeas(meas + j);
@@ -115,10 +137,11 @@ short CKVStaff::Paste(CKVStaff* source, BYTE voice, short x, LONG meas, int over
                 tielink::HoldFarEnds(*target);
             RestoreCopyPtrMap(saved);
         }
+        CollectTiedFromLater(*target, tiedFromLater);
         target->CopyMsg(x, voice, from, overwrite, autoBeam);
         pasted.push_back(target);
     }
     DropUnendedCopies(*m_pSystem);
-    JoinTiedSteps(pasted);
+    JoinTiedSteps(pasted, tiedFromLater);
     return 1;
 }
