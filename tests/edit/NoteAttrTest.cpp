@@ -1009,6 +1009,23 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_EQ(Doc().SelRectMouseDrop(0, 0, 0), 1);
              untiedFromTheLaterNote();
          }},
+        {"a tie that already ran from a C of voice 1 back to an earlier C of voice 2 stays a tie when a quarter "
+         "is pasted after both",
+         [&] {
+             CKVMsg* held = note(64, c4, 2, 0, kC4);
+             CKVMsg* first = note(128, c4, 1, 0, kC4);
+             for (BYTE voice : {1, 2})
+                 Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+             score->Tie(first, held);
+             score->Note(Meas(0, 2), {.x = 0, .y = a4})->SetMidiKey(kA4);
+         },
+         [&] {
+             SelectMeas(0, 2);
+             pasteAt(0, 192);
+             CKVMsg* held = LiveNote(0, 64, c4);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+         }},
         {"an F sharp and an F natural under one beam joined by the automatic ties: the F the natural was tied "
          "into takes the sharp's key with it",
          [&] {
