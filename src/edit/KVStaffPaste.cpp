@@ -40,44 +40,6 @@ void DropUnendedCopies(CKVSystem& system)
     }
 }
 
-// The notes under a measure's symbol: chords and beam groups give their
-// members.
-void NotesUnder(CKVMsg& msg, std::vector<CKVMsg*>& notes)
-{
-    if (msg.m_byKind == MSG_NOTE) {
-        notes.push_back(&msg);
-        return;
-    }
-    if (msg.m_byKind != MSG_CHORD && msg.m_byKind != MSG_BEAM)
-        return;
-    tickmath::ForEachChild(msg, [&](CKVMsg* member, short) {
-        if (member != &msg)
-            NotesUnder(*member, notes);
-        return false;
-    });
-}
-
-// The notes of a measure, chords' and groups' members among them.
-std::vector<CKVMsg*> NotesOf(CKVMeas& meas)
-{
-    std::vector<CKVMsg*> notes;
-    tickmath::ForEachChild(meas, [&](CKVMsg* child, short) {
-        NotesUnder(*child, notes);
-        return false;
-    });
-    return notes;
-}
-
-// The notes of a measure that end a tie from a note the walk meets only
-// after them, before the paste: such a tie the paste did not turn round.
-void CollectTiedFromLater(CKVMeas& meas, std::set<DWORD>& found)
-{
-    for (CKVMsg* note : NotesOf(meas)) {
-        if ((note->m_wFlag & MSGFLAG_TIE_END) && !tielink::TieStartComesFirst(*note))
-            found.insert(note->m_dwMsgId);
-    }
-}
-
 // Once every measure took its share and the ties found both their notes: a
 // pasted note a tie ends on, which its measure spelled apart from the note it
 // continues (that one came later, or took another step for its key under
@@ -90,13 +52,10 @@ void CollectTiedFromLater(CKVMeas& meas, std::set<DWORD>& found)
 void JoinTiedSteps(const std::vector<CKVMeas*>& pasted, const std::set<DWORD>& tiedFromLater)
 {
     for (CKVMeas* meas : pasted) {
-        const std::vector<CKVMsg*> notes = NotesOf(*meas);
-        for (CKVMsg* note : notes) {
-            if (!tiedFromLater.count(note->m_dwMsgId))
-                tielink::SlurTiesFromLaterNotes(*note);
-        }
+        for (CKVMsg* untied : tielink::SlurTiesTurnedRound(*meas, tiedFromLater))
+            tielink::SpellUntied(*untied);
         bool moved = false;
-        for (CKVMsg* note : notes)
+        for (CKVMsg* note : tielink::NotesOf(*meas))
             moved = tielink::StandWithTieStart(*note) || moved;
         if (moved)
             meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
@@ -137,7 +96,7 @@ short CKVStaff::Paste(CKVStaff* source, BYTE voice, short x, LONG meas, int over
                 tielink::HoldFarEnds(*target);
             RestoreCopyPtrMap(saved);
         }
-        CollectTiedFromLater(*target, tiedFromLater);
+        tiedFromLater.merge(tielink::NotesTiedFromLater(*target));
         target->CopyMsg(x, voice, from, overwrite, autoBeam);
         pasted.push_back(target);
     }

@@ -567,6 +567,25 @@ bool TieStartComesFirst(CKVMsg& note)
     return MsgTimeKey(*first) < MsgTimeKey(note);
 }
 
+namespace {
+
+void NotesUnder(CKVMsg& msg, std::vector<CKVMsg*>& notes)
+{
+    if (msg.m_byKind == MSG_NOTE) {
+        notes.push_back(&msg);
+        return;
+    }
+    if (msg.m_byKind != MSG_CHORD && msg.m_byKind != MSG_BEAM)
+        return;
+    tickmath::ForEachChild(msg, [&](CKVMsg* member, short) {
+        if (member != &msg)
+            NotesUnder(*member, notes);
+        return false;
+    });
+}
+
+// Each tie in the note's measure that the note ends from a note the walk
+// meets after it, or with it, becomes a slur. True when one did.
 bool SlurTiesFromLaterNotes(CKVMsg& note)
 {
     if (note.m_byKind != MSG_NOTE || !(note.m_wFlag & MSGFLAG_TIE_END))
@@ -589,9 +608,39 @@ bool SlurTiesFromLaterNotes(CKVMsg& note)
         MarkJudgedLink(*first, note, false);
         slurred = true;
     }
-    if (slurred)
-        SpellUntied(note);
     return slurred;
+}
+
+} // namespace
+
+std::vector<CKVMsg*> NotesOf(CKVMeas& meas)
+{
+    std::vector<CKVMsg*> notes;
+    tickmath::ForEachChild(meas, [&](CKVMsg* child, short) {
+        NotesUnder(*child, notes);
+        return false;
+    });
+    return notes;
+}
+
+std::set<DWORD> NotesTiedFromLater(CKVMeas& meas)
+{
+    std::set<DWORD> found;
+    for (CKVMsg* note : NotesOf(meas)) {
+        if ((note->m_wFlag & MSGFLAG_TIE_END) && !TieStartComesFirst(*note))
+            found.insert(note->m_dwMsgId);
+    }
+    return found;
+}
+
+std::vector<CKVMsg*> SlurTiesTurnedRound(CKVMeas& meas, const std::set<DWORD>& before)
+{
+    std::vector<CKVMsg*> untied;
+    for (CKVMsg* note : NotesOf(meas)) {
+        if (!before.count(note->m_dwMsgId) && SlurTiesFromLaterNotes(*note))
+            untied.push_back(note);
+    }
+    return untied;
 }
 
 void ClearLonelyTieFlags(CKVMsg& note)

@@ -1009,6 +1009,24 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_EQ(Doc().SelRectMouseDrop(0, 0, 0), 1);
              untiedFromTheLaterNote();
          }},
+        {"measure 0 spaced by time sets an F natural of voice 1, after a half, past the F of voice 2 it is tied to, "
+         "after an F flat of voice 2: the tie becomes a slur, and that F writes its natural",
+         [&] {
+             score->Note(Meas(0, 0), {.x = 0, .y = a4, .code = DUR_HALF})->SetMidiKey(kA4);
+             note(0, f4, 2, ACCI_FLAT, kF4 - 1);
+             CKVMsg* first = note(64, f4, 1, ACCI_NATURAL, kF4);
+             CKVMsg* held = note(128, f4, 2, 0, kF4);
+             for (BYTE voice : {1, 2})
+                 Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             hostStepOver([&] { SelectMeas(0, 0); });
+             Doc().NoteSpaceOrder(0);
+             CKVMsg* held = LiveNote(0, 64, f4);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+         }},
         {"a tie that already ran from a C of voice 1 back to an earlier C of voice 2 stays a tie when a quarter "
          "is pasted after both",
          [&] {
