@@ -569,6 +569,8 @@ bool TieStartComesFirst(CKVMsg& note)
 
 namespace {
 
+// The notes under a measure's symbol: chords and beam groups give their
+// members.
 void NotesUnder(CKVMsg& msg, std::vector<CKVMsg*>& notes)
 {
     if (msg.m_byKind == MSG_NOTE) {
