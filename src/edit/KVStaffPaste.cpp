@@ -13,6 +13,7 @@
 #include "model/TickMath.h"
 #include "timing/TieLinks.h"
 
+#include <set>
 #include <vector>
 
 namespace {
@@ -39,39 +40,22 @@ void DropUnendedCopies(CKVSystem& system)
     }
 }
 
-// The notes under a measure's symbol: chords and beam groups give their
-// members.
-void NotesUnder(CKVMsg& msg, std::vector<CKVMsg*>& notes)
-{
-    if (msg.m_byKind == MSG_NOTE) {
-        notes.push_back(&msg);
-        return;
-    }
-    if (msg.m_byKind != MSG_CHORD && msg.m_byKind != MSG_BEAM)
-        return;
-    tickmath::ForEachChild(msg, [&](CKVMsg* member, short) {
-        if (member != &msg)
-            NotesUnder(*member, notes);
-        return false;
-    });
-}
-
 // Once every measure took its share and the ties found both their notes: a
 // pasted note a tie ends on, which its measure spelled apart from the note it
 // continues (that one came later, or took another step for its key under
 // this key signature), joins that note's step, and its measure is spelled
 // again. Left on its step, the tie would join two steps and hide the
-// accidental that gives the note its key.
-void JoinTiedSteps(const std::vector<CKVMeas*>& pasted)
+// accidental that gives the note its key. A tie the paste turned round (its
+// first note moved past the note it ends, in another voice) becomes a slur
+// first, and that note shows its key on its own; one that ran so before
+// (`tiedFromLater`) stays as the user left it.
+void JoinTiedSteps(const std::vector<CKVMeas*>& pasted, const std::set<DWORD>& tiedFromLater)
 {
     for (CKVMeas* meas : pasted) {
-        std::vector<CKVMsg*> notes;
-        tickmath::ForEachChild(*meas, [&](CKVMsg* child, short) {
-            NotesUnder(*child, notes);
-            return false;
-        });
+        for (CKVMsg* untied : tielink::SlurTiesTurnedRound(*meas, tiedFromLater))
+            tielink::SpellUntied(*untied);
         bool moved = false;
-        for (CKVMsg* note : notes)
+        for (CKVMsg* note : tielink::NotesOf(*meas))
             moved = tielink::StandWithTieStart(*note) || moved;
         if (moved)
             meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
@@ -90,6 +74,7 @@ short CKVStaff::Paste(CKVStaff* source, BYTE voice, short x, LONG meas, int over
     m_pSystem->ReleaseKey();
     CKVDoc* doc = DocOf(*this);
     std::vector<CKVMeas*> pasted;
+    std::set<DWORD> tiedFromLater;
     for (LONG j = 0; j < source->GetMeasNum() && meas + j < GetMeasNum(); ++j) {
         CKVMeas* from = source->GetMeas(j);
         CKVMeas* target = GetMeas(meas + j);
@@ -111,10 +96,11 @@ short CKVStaff::Paste(CKVStaff* source, BYTE voice, short x, LONG meas, int over
                 tielink::HoldFarEnds(*target);
             RestoreCopyPtrMap(saved);
         }
+        tiedFromLater.merge(tielink::NotesTiedFromLater(*target));
         target->CopyMsg(x, voice, from, overwrite, autoBeam);
         pasted.push_back(target);
     }
     DropUnendedCopies(*m_pSystem);
-    JoinTiedSteps(pasted);
+    JoinTiedSteps(pasted, tiedFromLater);
     return 1;
 }

@@ -254,14 +254,15 @@ StepOrder::StepOrder(CKVMeas& meas)
     // The neighbours are found once: finding one looks the staff up.
     CKVMeas* up = meas.GetUpMeas();
     CKVMeas* down = meas.GetDownMeas();
-    m_contexts.push_back({&meas, up, down, {}});
+    m_contexts.push_back({&meas, up, down, {}, &meas, {}});
     // The measure's notes drawn on a neighbouring staff are read in that
     // staff's measure: spacing moves them among its notes too.
     if (up && meas.m_arrUpMsg.GetSize() > 0)
-        m_contexts.push_back({up, up->GetUpMeas(), &meas, {}});
+        m_contexts.push_back({up, up->GetUpMeas(), &meas, {}, up, {}});
     if (down && meas.m_arrDownMsg.GetSize() > 0)
-        m_contexts.push_back({down, &meas, down->GetDownMeas(), {}});
+        m_contexts.push_back({down, &meas, down->GetDownMeas(), {}, down, {}});
     for (Context& context : m_contexts) {
+        context.tiedFromLater = tielink::NotesTiedFromLater(*context.own);
         bool reorderable = false;
         context.order = OrderAtSteps(*context.meas, context.up, context.down, reorderable);
         // An order spacing cannot change is not looked at again.
@@ -276,10 +277,14 @@ void StepOrder::SpellWhereChanged() const
     // the command may change it (undo gives back only what its step holds).
     for (const Context& context : m_contexts) {
         const bool spaced = &context == &m_contexts.front();
+        if (!spaced && !tielink::MayChangeNow(*context.own))
+            continue;
+        // A note no longer tied enters the order of its step.
+        const bool untied = !tielink::SlurTiesTurnedRound(*context.own, context.tiedFromLater).empty();
         bool reorderable = false;
-        if (context.meas && (spaced || tielink::MayChangeNow(*context.meas)) &&
-            OrderAtSteps(*context.meas, context.up, context.down, reorderable) != context.order)
-            SpellPastBarLines(SpellOffKeyWith(*context.meas, context.up, context.down));
+        if ((context.meas || untied) &&
+            OrderAtSteps(*context.own, context.up, context.down, reorderable) != context.order)
+            SpellPastBarLines(SpellOffKeyWith(*context.own, context.up, context.down));
     }
 }
 

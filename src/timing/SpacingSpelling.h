@@ -8,6 +8,7 @@
 
 #include "Platform.h"
 
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -30,7 +31,10 @@ public:
     // stays the user's: a measure whose order held keeps every accidental.
     // A voice keeps its order in time, so a measure whose steps each hold
     // notes of one voice met in time order, no grace note among them, and
-    // no clef change, is not looked at again.
+    // no clef change, is not looked at again. First, a tie the spacing
+    // turned round (its first note set after the note it ends, in another
+    // voice) becomes a slur (tielink::SlurTiesTurnedRound), and the note it
+    // ended is spelled as the order then changed.
     void SpellWhereChanged() const;
 
     // A note's natural key, id and voice, and whether it stands together
@@ -41,12 +45,15 @@ public:
 private:
     // A measure (null where spacing cannot change its order), the measures
     // above and below whose notes drawn on its staff it reads, and its
-    // order before the spacing.
+    // order before the spacing; the measure whichever, and its notes tied
+    // from a note the walk meets after them before the spacing.
     struct Context {
         CKVMeas* meas;
         CKVMeas* up;
         CKVMeas* down;
         Order order;
+        CKVMeas* own;
+        std::set<DWORD> tiedFromLater;
     };
     std::vector<Context> m_contexts;
 };

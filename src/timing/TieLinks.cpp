@@ -11,6 +11,7 @@
 #include "model/NodeDoc.h"
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
+#include "timing/MsgTimeOrder.h"
 
 #include <algorithm>
 
@@ -553,7 +554,95 @@ bool StandWithTieStart(CKVMsg& note)
     // The tie is there already: only the step is judged, not whether the
     // tie rule would make it now.
     CKVMsg* first = TiedFrom(note);
-    return first && StandWith(note, first, &note, !kJudgeTieRule);
+    return first && TieStartComesFirst(note) && StandWith(note, first, &note, !kJudgeTieRule);
+}
+
+bool TieStartComesFirst(CKVMsg& note)
+{
+    CKVMsg* first = TiedFrom(note);
+    if (!first || first == &note)
+        return false;
+    if (tickmath::MeasureOf(first) != tickmath::MeasureOf(&note))
+        return true;
+    return MsgTimeKey(*first) < MsgTimeKey(note);
+}
+
+namespace {
+
+// The notes under a measure's symbol: chords and beam groups give their
+// members.
+void NotesUnder(CKVMsg& msg, std::vector<CKVMsg*>& notes)
+{
+    if (msg.m_byKind == MSG_NOTE) {
+        notes.push_back(&msg);
+        return;
+    }
+    if (msg.m_byKind != MSG_CHORD && msg.m_byKind != MSG_BEAM)
+        return;
+    tickmath::ForEachChild(msg, [&](CKVMsg* member, short) {
+        if (member != &msg)
+            NotesUnder(*member, notes);
+        return false;
+    });
+}
+
+// Each tie in the note's measure that the note ends from a note the walk
+// meets after it, or with it, becomes a slur. True when one did.
+bool SlurTiesFromLaterNotes(CKVMsg& note)
+{
+    if (note.m_byKind != MSG_NOTE || !(note.m_wFlag & MSGFLAG_TIE_END))
+        return false;
+    bool slurred = false;
+    for (int i = 0; i < note.m_arrMsgRef.GetSize(); ++i) {
+        CKVMsg* link = measplace::ChildAt(note, i);
+        if (!link || link == &note || link->m_byKind != MSG_TIE || static_cast<DWORD>(link->m_lHeight) != note.m_dwMsgId)
+            continue;
+        CKVMsg* first = StartOf(*link);
+        if (!first || first == &note || tickmath::MeasureOf(first) != tickmath::MeasureOf(&note) ||
+            MsgTimeKey(*first) < MsgTimeKey(note))
+            continue;
+        // The first note's hold on the link: the link itself, or its twin.
+        constexpr int kHeldByFirst = 0;
+        CKVMsg* twin = link->GetAnotherTieMsg(kHeldByFirst);
+        link->m_byKind = MSG_SLUR;
+        if (twin)
+            twin->m_byKind = MSG_SLUR;
+        MarkJudgedLink(*first, note, false);
+        slurred = true;
+    }
+    return slurred;
+}
+
+} // namespace
+
+std::vector<CKVMsg*> NotesOf(CKVMeas& meas)
+{
+    std::vector<CKVMsg*> notes;
+    tickmath::ForEachChild(meas, [&](CKVMsg* child, short) {
+        NotesUnder(*child, notes);
+        return false;
+    });
+    return notes;
+}
+
+std::set<DWORD> NotesTiedFromLater(CKVMeas& meas)
+{
+    std::set<DWORD> found;
+    for (CKVMsg* note : NotesOf(meas)) {
+        if ((note->m_wFlag & MSGFLAG_TIE_END) && !TieStartComesFirst(*note))
+            found.insert(note->m_dwMsgId);
+    }
+    return found;
+}
+
+std::vector<CKVMsg*> SlurTiesTurnedRound(CKVMeas& meas, const std::set<DWORD>& before)
+{
+    std::vector<CKVMsg*> untied;
+    for (CKVMsg* note : NotesOf(meas)) {
+        if (!before.count(note->m_dwMsgId) && SlurTiesFromLaterNotes(*note))
+            untied.push_back(note);
+    }
+    return untied;
 }
 
 void ClearLonelyTieFlags(CKVMsg& note)

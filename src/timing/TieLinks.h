@@ -10,6 +10,7 @@
 #include "model/KVMsg.h"
 
 #include <functional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -169,7 +170,33 @@ bool StandWithLinkedNote(CKVMsg& note);
 // tied from alone, whether the tie rule would make that tie now or not: a
 // note that took its step from its key apart from the note it continues
 // (music pasted under another key signature) joins that note's step again.
+// Only where the walk meets that note first (TieStartComesFirst).
 bool StandWithTieStart(CKVMsg& note);
+
+// Whether the walk meets the note a note is tied from before the note
+// itself: in an earlier measure, or earlier in its own. Only then does the
+// tie carry that note's key; a note whose tie comes from a note met later
+// reads the accidentals in force before it, its own hidden by the tie.
+bool TieStartComesFirst(CKVMsg& note);
+
+// The notes of a measure, the members of its chords and beam groups among
+// them.
+std::vector<CKVMsg*> NotesOf(CKVMeas& meas);
+
+// The ids of the notes of a measure that end a tie from a note the walk
+// meets only after them, or with them: taken before a command moves notes,
+// so that it judges only the ties it turns round (SlurTiesTurnedRound).
+std::set<DWORD> NotesTiedFromLater(CKVMeas& meas);
+
+// After a command moved notes of a measure: a tie in it whose first note
+// the walk now meets only after the note it ends, or with it (music pasted
+// into one voice, or spacing by time, moved it past a note of another),
+// holds no note: it would hide the accidental that note needs. As the tie
+// rule refuses such a pair, it becomes a slur, as CKVMsg::TieMsgOrder
+// judges a link after a move; a tie that ran so `before` stays as the user
+// left it. Gives the notes no longer tied, which the caller spells: each
+// shows its key on its own now.
+std::vector<CKVMsg*> SlurTiesTurnedRound(CKVMeas& meas, const std::set<DWORD>& before);
 
 // Clears the 0x0001 and 0x0002 flags of a note that no tie it holds
 // supports any longer (a tie it starts, a tie it ends); sets none.

@@ -833,6 +833,22 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
         for (BYTE voice : {1, 2})
             Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
     };
+    // An F flat of voice 2, then an F natural of voice 1 tied to an F of
+    // voice 2; a half in measure 2 to go before the F natural.
+    const auto fNaturalTiedIntoVoice2 = [&] {
+        note(0, f4, 2, ACCI_FLAT, kF4 - 1);
+        CKVMsg* first = note(64, f4, 1, ACCI_NATURAL, kF4);
+        CKVMsg* held = note(128, f4, 2, 0, kF4);
+        for (BYTE voice : {1, 2})
+            Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+        score->Tie(first, held);
+        score->Note(Meas(0, 2), {.x = 0, .y = a4, .code = DUR_HALF})->SetMidiKey(kA4);
+    };
+    const auto untiedFromTheLaterNote = [&] {
+        CKVMsg* held = LiveNote(0, 128, f4);
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+    };
     struct Row {
         const char* name;
         std::function<void()> layout;
@@ -1019,6 +1035,58 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              SelectMeas(0, 2);
              pasteAt(0, 0);
              EXPECT_EQ(heightOf(0, kG4 - 1), std::optional<short>(f4));
+         }},
+        {"a half pasted at the start of voice 1 moves its F natural past the F of voice 2 it is tied to, after "
+         "an F flat of voice 2: the tie, now from the later note, becomes a slur, and that F writes its natural",
+         fNaturalTiedIntoVoice2,
+         [&] {
+             SelectMeas(0, 2);
+             pasteAt(0, 0);
+             untiedFromTheLaterNote();
+         }},
+        {"the same half dropped there without overwrite",
+         fNaturalTiedIntoVoice2,
+         [&] {
+             SelectMeas(0, 2);
+             ASSERT_EQ(Doc().SelRectMouseDrag(0, 0), 1);
+             cursorAt(0, 0);
+             ASSERT_EQ(Doc().SelRectMouseDrop(0, 0, 0), 1);
+             untiedFromTheLaterNote();
+         }},
+        {"measure 0 spaced by time sets an F natural of voice 1, after a half, past the F of voice 2 it is tied to, "
+         "after an F flat of voice 2: the tie becomes a slur, and that F writes its natural",
+         [&] {
+             score->Note(Meas(0, 0), {.x = 0, .y = a4, .code = DUR_HALF})->SetMidiKey(kA4);
+             note(0, f4, 2, ACCI_FLAT, kF4 - 1);
+             CKVMsg* first = note(64, f4, 1, ACCI_NATURAL, kF4);
+             CKVMsg* held = note(128, f4, 2, 0, kF4);
+             for (BYTE voice : {1, 2})
+                 Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             hostStepOver([&] { SelectMeas(0, 0); });
+             Doc().NoteSpaceOrder(0);
+             CKVMsg* held = LiveNote(0, 64, f4);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+         }},
+        {"a tie that already ran from a C of voice 1 back to an earlier C of voice 2 stays a tie when a quarter "
+         "is pasted after both",
+         [&] {
+             CKVMsg* held = note(64, c4, 2, 0, kC4);
+             CKVMsg* first = note(128, c4, 1, 0, kC4);
+             for (BYTE voice : {1, 2})
+                 Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+             score->Tie(first, held);
+             score->Note(Meas(0, 2), {.x = 0, .y = a4})->SetMidiKey(kA4);
+         },
+         [&] {
+             SelectMeas(0, 2);
+             pasteAt(0, 192);
+             CKVMsg* held = LiveNote(0, 64, c4);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
          }},
         {"an F sharp and an F natural under one beam joined by the automatic ties: the F the natural was tied "
          "into takes the sharp's key with it",
