@@ -586,8 +586,10 @@ void NotesUnder(CKVMsg& msg, std::vector<CKVMsg*>& notes)
     });
 }
 
-// Each tie in the note's measure that the note ends from a note the walk
-// meets after it, or with it, becomes a slur. True when one did.
+// Each tie in the note's measure that the note ends from a note of another
+// voice the walk meets after it, or with it, becomes a slur. True when one
+// did. Within a voice the tie holds: its notes keep their order in time,
+// and grace notes a spacing sets on one place share their time key.
 bool SlurTiesFromLaterNotes(CKVMsg& note)
 {
     if (note.m_byKind != MSG_NOTE || !(note.m_wFlag & MSGFLAG_TIE_END))
@@ -598,8 +600,8 @@ bool SlurTiesFromLaterNotes(CKVMsg& note)
         if (!link || link == &note || link->m_byKind != MSG_TIE || static_cast<DWORD>(link->m_lHeight) != note.m_dwMsgId)
             continue;
         CKVMsg* first = StartOf(*link);
-        if (!first || first == &note || tickmath::MeasureOf(first) != tickmath::MeasureOf(&note) ||
-            MsgTimeKey(*first) < MsgTimeKey(note))
+        if (!first || first == &note || first->m_byVoice == note.m_byVoice ||
+            tickmath::MeasureOf(first) != tickmath::MeasureOf(&note) || MsgTimeKey(*first) < MsgTimeKey(note))
             continue;
         // The first note's hold on the link: the link itself, or its twin.
         constexpr int kHeldByFirst = 0;

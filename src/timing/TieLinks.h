@@ -188,8 +188,9 @@ std::vector<CKVMsg*> NotesOf(CKVMeas& meas);
 // so that it judges only the ties it turns round (SlurTiesTurnedRound).
 std::set<DWORD> NotesTiedFromLater(CKVMeas& meas);
 
-// After a command moved notes of a measure: a tie in it whose first note
-// the walk now meets only after the note it ends, or with it (music pasted
+// After a command moved notes of a measure: a tie in it whose first note,
+// in another voice, the walk now meets only after the note it ends, or
+// with it (music pasted
 // into one voice, or spacing by time, moved it past a note of another),
 // holds no note: it would hide the accidental that note needs. As the tie
 // rule refuses such a pair, it becomes a slur, as CKVMsg::TieMsgOrder
