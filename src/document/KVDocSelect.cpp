@@ -350,9 +350,9 @@ private:
     // The one description of what the delete does with each symbol of the
     // measure. A note or rest with handles goes when the rectangle holds
     // its hit point, and loses the parts the rectangle meets otherwise;
-    // codas, segnos and clefs stay, and so do octave lines of other voices;
-    // any other symbol goes when the rectangle meets its first handle
-    // (scaled to the staff, but for an octave line). A chord is judged note
+    // codas, segnos and clefs stay, and so do octave lines and tremolos of
+    // other voices; any other symbol goes when the rectangle meets its first
+    // handle (scaled to the staff, but for an octave line). A chord is judged note
     // by note and a group member by member, and each is tidied after its
     // members. `visit` says what going and tidying mean: its Note, Symbol,
     // Enter (before a chord's or group's members), ChordDone and GroupDone;
@@ -382,6 +382,12 @@ private:
             case MSG_OCTAVE:
                 if (m_voice == 0 || msg->m_byVoice == m_voice)
                     visit.Symbol(*msg, index, false);
+                break;
+            case MSG_TREMOLO:
+                // Another voice's tremolo joins notes the delete leaves, and
+                // a copy of this voice does not carry it.
+                if (m_voice == 0 || msg->m_byVoice == m_voice)
+                    visit.Symbol(*msg, index, true);
                 break;
             case MSG_BEAM:
                 Group(visit, *msg);
@@ -579,6 +585,10 @@ private:
         }
         if (index < 0)
             return;
+        // A tremolo's notes stay without it: they lose their marks, a
+        // chord's notes too.
+        if (target->m_byKind == MSG_TREMOLO)
+            m_meas->RemoveTremolo(target->m_byVoice, target->m_nPosX, target->m_nPosX2);
         m_meas->RemoveMsgAt(index);
         m_doc.m_bModified = 1;
     }

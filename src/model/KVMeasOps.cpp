@@ -122,11 +122,17 @@ bool SettleTremolosOnce(CKVMeas& meas)
         CKVMsg* msg = tickmath::Resolve(meas, id);
         if (!msg)
             continue;
-        if (msg->m_byKind == MSG_NOTE) {
-            if (msg->IsTremoloNote() && !msg->GetTremolo()) {
-                msg->RemoveTremolo();
-                changed = true;
-            }
+        // A note marked as a tremolo's end with no tremolo there loses the
+        // mark, the notes of a chord (in a group too) as a note standing
+        // alone: it would be drawn and timed as half of a tremolo.
+        if (msg->m_byKind == MSG_NOTE || msg->m_byKind == MSG_CHORD || msg->m_byKind == MSG_BEAM) {
+            measplace::AnyTremoloNoteIn(*msg, [&](CKVMsg& note) {
+                if (!note.GetTremolo()) {
+                    note.RemoveTremolo();
+                    changed = true;
+                }
+                return false;
+            });
             continue;
         }
         if (msg->m_byKind != MSG_TREMOLO)

@@ -89,13 +89,38 @@ inline CKVMsg* ChildAt(CKVObject& node, int i)
     return node.m_pSystem->GetMsgFromMap(ref->dwMsgId);
 }
 
+// Calls `visit` on each note marked as one end of a tremolo among a child
+// of a measure and the notes it holds: a tremolo that starts or ends on a
+// chord marks every note of the chord, and a chord or a note may stand in a
+// beam group. Stops at the first call that gives true, and says whether one
+// did.
+template <class Visit>
+bool AnyTremoloNoteIn(CKVMsg& child, Visit visit)
+{
+    if (child.IsTremoloNote())
+        return visit(child);
+    if (child.m_byKind != MSG_CHORD && child.m_byKind != MSG_BEAM)
+        return false;
+    for (int i = 0; i < child.m_arrMsgRef.GetSize(); ++i) {
+        const MsgRef* ref = child.m_arrMsgRef.GetAt(i);
+        CKVMsg* member = ref && ref->byOwner ? ChildAt(child, i) : nullptr;
+        if (!member || member == &child)
+            continue;
+        // A group's members are notes, rests and chords; a chord's, notes.
+        const bool held = member->m_byKind == MSG_NOTE || (child.m_byKind == MSG_BEAM && member->m_byKind == MSG_CHORD);
+        if (held && AnyTremoloNoteIn(*member, visit))
+            return true;
+    }
+    return false;
+}
+
 // Whether checking the measure's tremolos can change it: it holds a
 // tremolo, or a note marked as one end of a tremolo.
 inline bool HoldsTremoloWork(CKVMeas& meas)
 {
     for (int i = 0; i < meas.m_arrMsgRef.GetSize(); ++i) {
         CKVMsg* msg = ChildAt(meas, i);
-        if (msg && (msg->m_byKind == MSG_TREMOLO || msg->IsTremoloNote()))
+        if (msg && (msg->m_byKind == MSG_TREMOLO || AnyTremoloNoteIn(*msg, [](CKVMsg&) { return true; })))
             return true;
     }
     return false;

@@ -285,6 +285,41 @@ TEST_F(SelDeleteTest, StavesAndVoices)
     EXPECT_EQ(Live(1, 0)->GetMsgNum(), 0);
 }
 
+// A delete of one voice leaves another voice's tremolo joined to its notes
+// (a chord's too), as a copy of the voice does not carry it.
+TEST_F(SelDeleteTest, ATremoloGoesWithItsVoice)
+{
+    constexpr WORD kEnds = MSGFLAG_TREMOLO_START | MSGFLAG_TREMOLO_END;
+    CKVMeas* m = Meas(1, 3);
+    score->Note(m, {.x = 128, .y = -12, .voice = 1});
+    CKVMsg* first = score->Note(m, {.x = 0, .y = -30, .voice = 2});
+    CKVMsg* chord = score->Chord(m, {.x = 64, .voice = 2}, {-30, -36});
+    CKVMsg* tremolo = score->Symbol(m, MSG_TREMOLO, 0, -30, 2);
+    tremolo->m_nPosX2 = 64;
+    if (tremolo->m_arrCtrlPoint.GetSize() == 0)
+        tremolo->m_arrCtrlPoint.Add(new CKVCtrlPoint);
+    tremolo->m_arrCtrlPoint.GetAt(0)->m_rect = CRect(0, -10, 10, 0);
+    first->m_wFlag |= MSGFLAG_TREMOLO_START;
+    for (CKVMsg* note : tickmath::Members(*chord))
+        note->m_wFlag |= MSGFLAG_TREMOLO_END;
+    // The marks of voice 2's notes, each note of a chord on its own.
+    const auto marks = [&] {
+        std::vector<WORD> found;
+        for (CKVMsg* msg : tickmath::LiveChildren(*Live(1, 3))) {
+            if (msg->m_byVoice != 2 || msg->m_byKind == MSG_TREMOLO)
+                continue;
+            for (CKVMsg* note : msg->m_byKind == MSG_CHORD ? tickmath::Members(*msg) : std::vector<CKVMsg*> {msg})
+                found.push_back(static_cast<WORD>(note->m_wFlag & kEnds));
+        }
+        return found;
+    };
+
+    SelectMeas(1, 3);
+    DeleteAndUndo(1);
+    EXPECT_EQ(Count(*Live(1, 3), MSG_TREMOLO), 1);
+    EXPECT_EQ(marks(), (std::vector<WORD> {MSGFLAG_TREMOLO_START, MSGFLAG_TREMOLO_END, MSGFLAG_TREMOLO_END}));
+}
+
 TEST_F(SelDeleteTest, ShortMemoryDeletesNothing)
 {
     score->Note(Meas(0, 0), {.x = 0, .y = -12});

@@ -3,6 +3,7 @@
 // notes and notes moved to a neighbouring staff.
 
 #include "harmony/ChordSymbol.h"
+#include "model/TickMath.h"
 #include "support/KvTest.h"
 #include "support/ScoreBuilder.h"
 #include "support/ScoreTest.h"
@@ -226,6 +227,40 @@ TEST_F(KVMeasOpsTest, UpdateTremoloDropsBrokenPairs)
     meas->UpdateTremolo();
     EXPECT_FALSE(Holds(*meas, off));
     EXPECT_EQ(notes[2]->m_wFlag & (MSGFLAG_TREMOLO_START | MSGFLAG_TREMOLO_END), 0);
+}
+
+TEST_F(KVMeasOpsTest, UpdateTremoloReadsTheNotesOfChords)
+{
+    constexpr WORD kEnds = MSGFLAG_TREMOLO_START | MSGFLAG_TREMOLO_END;
+    // A tremolo from a note to a chord flags every note of the chord.
+    CKVMsg* first = score->Note(meas, {.x = 0});
+    CKVMsg* chord = score->Chord(meas, {.x = 32}, {0, -16});
+    CKVMsg* tremolo = score->Symbol(meas, MSG_TREMOLO, 0);
+    tremolo->m_nPosX2 = 32;
+    first->m_wFlag |= MSGFLAG_TREMOLO_START;
+    for (CKVMsg* note : tickmath::Members(*chord))
+        note->m_wFlag |= MSGFLAG_TREMOLO_END;
+    // The notes of a chord, standing alone or in a beam group, whose flags
+    // no tremolo explains any longer.
+    CKVMsg* lone = score->Chord(meas, {.x = 96}, {0, -16});
+    CKVMsg* group = score->Beam(meas, {.x = 160, .code = DUR_EIGHTH});
+    CKVMsg* grouped = score->Chord(group, {.x = 160, .code = DUR_EIGHTH}, {0, -16});
+    score->Note(group, {.x = 192, .code = DUR_EIGHTH});
+    group->m_nPosX2 = 192;
+    for (CKVMsg* orphan : {lone, grouped}) {
+        for (CKVMsg* note : tickmath::Members(*orphan))
+            note->m_wFlag |= orphan == lone ? MSGFLAG_TREMOLO_END : MSGFLAG_TREMOLO_START;
+    }
+
+    meas->UpdateTremolo();
+    EXPECT_TRUE(Holds(*meas, tremolo));
+    EXPECT_EQ(first->m_wFlag & kEnds, MSGFLAG_TREMOLO_START);
+    for (CKVMsg* note : tickmath::Members(*chord))
+        EXPECT_EQ(note->m_wFlag & kEnds, MSGFLAG_TREMOLO_END);
+    for (CKVMsg* orphan : {lone, grouped}) {
+        for (CKVMsg* note : tickmath::Members(*orphan))
+            EXPECT_EQ(note->m_wFlag & kEnds, 0) << orphan->m_nPosX;
+    }
 }
 
 TEST_F(KVMeasOpsTest, SplitPointModesScaleEitherSide)

@@ -37,6 +37,9 @@ namespace kvtest {
 
 namespace {
 
+constexpr WORD kTremoloStart = MSGFLAG_TREMOLO_START;
+constexpr WORD kTremoloEnd = MSGFLAG_TREMOLO_END;
+
 // Children deeper than this are not looked for: a note in a chord in a beam
 // group holds its marks and ties at depth 4.
 constexpr int kMaxDepth = 6;
@@ -104,6 +107,7 @@ public:
         CheckSelection();
         CheckTiesAndSlurs();
         CheckTuplets();
+        CheckTremolos();
         CheckVoiceTicks();
         return std::move(m_problems);
     }
@@ -449,6 +453,33 @@ private:
                          return l.holder == last && l.msg == msg;
                      }))
                 Problem(name + ": its last note does not hold it");
+        }
+    }
+
+    // A note carrying a tremolo flag is drawn and timed at half its value, so
+    // a tremolo of its voice in its measure must start (or end) where the
+    // note stands; a chord's notes carry the flags of the chord's end.
+    void CheckTremolos()
+    {
+        std::set<std::tuple<const void*, BYTE, short, WORD>> ends;
+        for (const CKVMsg* msg : m_owned) {
+            if (msg->m_byKind != MSG_TREMOLO)
+                continue;
+            const void* meas = m_ownerOf[msg];
+            ends.insert({meas, msg->m_byVoice, msg->m_nPosX, MSGFLAG_TREMOLO_START});
+            ends.insert({meas, msg->m_byVoice, msg->m_nPosX2, MSGFLAG_TREMOLO_END});
+        }
+        for (const CKVMsg* note : m_notes) {
+            CKVMeas* meas = tickmath::MeasureOf(note);
+            for (WORD flag : {kTremoloStart, kTremoloEnd}) {
+                if (!(note->m_wFlag & flag) || ends.count({meas, note->m_byVoice, note->m_nPosX, flag}))
+                    continue;
+                const bool start = flag == kTremoloStart;
+                Problem(NoteName(note) + " of voice " + std::to_string(note->m_byVoice) + " at " +
+                        std::to_string(note->m_nPosX) + (meas ? " in measure " + MeasName(*meas) : std::string()) +
+                        " carries the tremolo " + (start ? "start" : "end") + " flag, but no tremolo " +
+                        (start ? "starts" : "ends") + " there");
+            }
         }
     }
 
