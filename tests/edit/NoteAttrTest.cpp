@@ -39,6 +39,13 @@ protected:
 
     short Step() { return static_cast<short>(Doc().m_nStaffSpace / 2); }
 
+    // A note that no tie ends in any more.
+    static void ExpectNoTieEnd(const CKVMsg* held)
+    {
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+    }
+
     // The membership flags a measure walk gives chord and group members,
     // which the commands' own walks would otherwise add on the way.
     void Settle()
@@ -845,9 +852,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
         score->Note(Meas(0, 2), {.x = 0, .y = a4, .code = DUR_HALF})->SetMidiKey(kA4);
     };
     const auto untiedFromTheLaterNote = [&] {
-        CKVMsg* held = LiveNote(0, 128, f4);
-        ASSERT_NE(held, nullptr);
-        EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+        ExpectNoTieEnd(LiveNote(0, 128, f4));
     };
     struct Row {
         const char* name;
@@ -882,9 +887,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
          [&] {
              hostStepOver([&] { SelectMeas(0, 0); });
              Doc().MakeChord(1);
-             CKVMsg* held = Live(0, 1, 0);
-             ASSERT_NE(held, nullptr);
-             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+             ExpectNoTieEnd(Live(0, 1, 0));
          }},
         {"an F sharp of measure 2 dropped with overwrite into the empty voice 2 after the F sharp of voice 1 "
          "stands at the start, before it",
@@ -1067,9 +1070,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
          [&] {
              hostStepOver([&] { SelectMeas(0, 0); });
              Doc().NoteSpaceOrder(0);
-             CKVMsg* held = LiveNote(0, 64, f4);
-             ASSERT_NE(held, nullptr);
-             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+             ExpectNoTieEnd(LiveNote(0, 64, f4));
          }},
         {"a tie that already ran from a C of voice 1 back to an earlier C of voice 2 stays a tie when a quarter "
          "is pasted after both",
@@ -1115,9 +1116,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
          [&] {
              hostStepOver([&] { SelectBlockStaff(0, 0); });
              Doc().BindByTie(1, 8, 0, 14, 0);
-             CKVMsg* held = Live(0, 1, 0);
-             ASSERT_NE(held, nullptr);
-             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+             ExpectNoTieEnd(Live(0, 1, 0));
          }},
         {"an F sharp entered at the caret after an F sharp, into the empty voice 2, goes to the start before the "
          "sharp",
@@ -1197,9 +1196,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
          [&] {
              hostStepOver([&] { SelectMeas(0, 0); });
              ASSERT_EQ(Doc().DetailMsgMoveUpDown(1, 3), 1);
-             CKVMsg* held = Live(0, 1, 0);
-             ASSERT_NE(held, nullptr);
-             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+             ExpectNoTieEnd(Live(0, 1, 0));
          }},
         {"a key change to G major transposing up takes an F sharp tied over the bar line to a C sharp that "
          "shows its sharp for itself alone: the F sharp after it in its measure becomes a C sharp that writes one",
@@ -1223,9 +1220,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
          [&] {
              SelectMeas(0, 0);
              Doc().ChangePitchSelNote(0, 1, 2, 1, 0);
-             CKVMsg* held = Live(0, 1, 0);
-             ASSERT_NE(held, nullptr);
-             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+             ExpectNoTieEnd(Live(0, 1, 0));
          }},
         {"measure 1 moved down a step takes its G sharp off the G sharp of measure 0 it was tied from",
          gSharpTiedOverTheBar,
@@ -1361,9 +1356,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_NE(b, nullptr);
              SelectRect(Around(HitOf(b)));
              Doc().ChangePitchSelNote(1, 1, 0, 1, 0);
-             CKVMsg* held = LiveNote(0, 128, c4);
-             ASSERT_NE(held, nullptr);
-             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+             ExpectNoTieEnd(LiveNote(0, 128, c4));
          }},
         {"measure 1 moved down a minor second takes the G sharp a G of measure 0 is slurred into to F double "
          "sharp, a G again: the G stays on the step of the G it is tied from, beside a tie of measure 1",
@@ -1414,9 +1407,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
                             block->m_rcBlock.top + static_cast<short>(block->m_arrStaffY[0]) + a4};
              ASSERT_NE(Doc().InsertNewNoteMsg(p, MSG_NOTE, 1, DUR_QUARTER, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
                        nullptr);
-             CKVMsg* held = LiveNote(1, 128, c4);
-             ASSERT_NE(held, nullptr);
-             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, 0);
+             ExpectNoTieEnd(LiveNote(1, 128, c4));
          }},
     };
     for (const Row& row : rows) {
