@@ -841,14 +841,18 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
             Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
     };
     // An F flat of voice 2, then an F natural of voice 1 tied to an F of
-    // voice 2; a half in measure 2 to go before the F natural.
-    const auto fNaturalTiedIntoVoice2 = [&] {
+    // voice 2.
+    const auto tiedIntoVoice2 = [&] {
         note(0, f4, 2, ACCI_FLAT, kF4 - 1);
         CKVMsg* first = note(64, f4, 1, ACCI_NATURAL, kF4);
         CKVMsg* held = note(128, f4, 2, 0, kF4);
         for (BYTE voice : {1, 2})
             Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
         score->Tie(first, held);
+    };
+    // The same, and a half in measure 2 to go before the F natural.
+    const auto fNaturalTiedIntoVoice2 = [&] {
+        tiedIntoVoice2();
         score->Note(Meas(0, 2), {.x = 0, .y = a4, .code = DUR_HALF})->SetMidiKey(kA4);
     };
     const auto untiedFromTheLaterNote = [&] {
@@ -1060,12 +1064,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
          "after an F flat of voice 2: the tie becomes a slur, and that F writes its natural",
          [&] {
              score->Note(Meas(0, 0), {.x = 0, .y = a4, .code = DUR_HALF})->SetMidiKey(kA4);
-             note(0, f4, 2, ACCI_FLAT, kF4 - 1);
-             CKVMsg* first = note(64, f4, 1, ACCI_NATURAL, kF4);
-             CKVMsg* held = note(128, f4, 2, 0, kF4);
-             for (BYTE voice : {1, 2})
-                 Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
-             score->Tie(first, held);
+             tiedIntoVoice2();
          },
          [&] {
              hostStepOver([&] { SelectMeas(0, 0); });
