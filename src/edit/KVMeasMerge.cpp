@@ -496,7 +496,7 @@ std::vector<std::pair<CKVMsg*, CKVMsg*>> TremoloEndsOf(const std::vector<CKVMsg*
         std::vector<CKVMsg*> notes;
         CollectNotes(*entry, notes, 0);
         for (CKVMsg* note : notes)
-            if (CKVMsg* tremolo = note->GetTremolo())
+            if (CKVMsg* tremolo = measplace::TremoloMovingWith(*note))
                 ends.emplace_back(note, tremolo);
     }
     return ends;

@@ -49,6 +49,7 @@ void CKVMeas::NoteSpaceOrder(unsigned char voice, int unused, int passOn, int wi
     if (measplace::HoldsTremoloWork(*this)) {
         ResetGetNextMsg(kChordsWhole, kWalkTimeOrder, kWalkOwnStaff, kWalkTimedOnly);
         measplace::KeepTremoloEndsApart(*this, measplace::WalkIds(*this));
+        UpdateTremolo();
     }
     if (withGrace) {
         // Each main note's grace notes go between it and the symbol before

@@ -135,6 +135,15 @@ inline bool HoldsTremoloWork(CKVMeas& meas)
 // places, in their order and left of the bar line.
 void KeepTremoloEndsApart(CKVMeas& meas, const std::vector<DWORD>& walk);
 
+// The tremolo that a note moving off its place takes along. A tremolo is
+// found by the places of its ends, and marking one marks every note of the
+// voice at those places; a crowded measure may stand notes that are no
+// chord on one place, marked alike. Only the one that plays next to the
+// tremolo's other end takes it: the earliest of them for its end, the
+// latest for its start. The others leave it, and the measure's next
+// settling of its tremolos takes their marks away.
+CKVMsg* TremoloMovingWith(CKVMsg& note);
+
 // The clef code that a clef symbol sets.
 inline BYTE ClefCodeOf(const CKVMsg& clef)
 {

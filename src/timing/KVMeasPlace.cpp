@@ -50,6 +50,8 @@ void CKVMeas::UpdatePos(BYTE voice, short direction, int fromTime, short from)
         if (byTime)
             msg->NoteSpaceOrder();
     }
-    if (fromTime)
+    if (fromTime) {
         KeepGraceNotesByTheirNotes(voice);
+        UpdateTremolo();
+    }
 }

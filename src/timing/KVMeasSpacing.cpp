@@ -226,6 +226,7 @@ void CKVMeas::SetNotePosByStartTime()
         previousEnd = static_cast<short>(msg->m_nPosX + 4 * space);
     }
     measplace::KeepTremoloEndsApart(*this, walk);
+    UpdateTremolo();
     KeepGraceNotesByTheirNotes(0);
     // The walk lists the members of beam groups, not the groups: their ends
     // follow the members' new places.

@@ -86,7 +86,7 @@ void CKVMsg::UpdatePos(int fromTime)
         fromTime = 0;
 
     // The tremolo is found by the note's position, so before it moves.
-    CKVMsg* tremolo = IsTremoloNote() ? GetTremolo() : nullptr;
+    CKVMsg* tremolo = IsTremoloNote() ? measplace::TremoloMovingWith(*this) : nullptr;
     if (fromTime) {
         const short start = GetStartTime();
         if (kind != MSG_BEAM || start != kNoStart)

@@ -154,7 +154,7 @@ void CKVMsg::SetNotePos(short x)
     case MSG_NOTE:
     case MSG_REST:
         // The tremolo is found by the note's position, so it moves first.
-        if (CKVMsg* tremolo = IsTremoloNote() ? GetTremolo() : nullptr) {
+        if (CKVMsg* tremolo = IsTremoloNote() ? measplace::TremoloMovingWith(*this) : nullptr) {
             if (m_wFlag & MSGFLAG_TREMOLO_START)
                 tremolo->m_nPosX = x;
             else

@@ -5,12 +5,15 @@
 #include "document/KVFileInfo.h"
 #include "model/KVBlock.h"
 #include "model/KVPage.h"
+#include "support/NodeSupport.h"
 #include "support/ScoreIntegrity.h"
 #include "support/SelectionSupport.h"
 #include "support/Spelling.h"
 #include "support/UndoSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -204,6 +207,62 @@ TEST_F(CaretEditTest, TheNotesAfterANoteDeletedShowWhatTheySound)
         EXPECT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
         for (CKVMsg* note : {LiveMeas(0, 0)->GetMsg(0), LiveMeas(0, 0)->GetMsg(1)})
             EXPECT_EQ(note->GetMidiKey(), row.key);
+    }
+}
+
+// A crowded measure stands two quarters that are no chord on one place,
+// after the start of a tremolo that marked both as its end. Placed by time
+// they part: the tremolo goes with the quarter that follows its start, and
+// the other quarter loses its mark, whichever of the two moves first. Each
+// way of placing the voice by time, deleting at the caret among them.
+TEST_F(CaretEditTest, NotesPartedFromATremoloEndLeaveItToTheNoteAfterItsStart)
+{
+    struct Row {
+        const char* name;
+        std::function<void(CKVMeas&)> place;
+    };
+    const Row rows[] = {
+        {"a delete at the caret",
+         [&](CKVMeas&) {
+             Doc().JumpToMeas(1);
+             Doc().m_nCaretPos = 0;
+             ExpectRoundTrip(Doc(), [&] { EXPECT_EQ(Doc().DeleteMsgOnCaret(1, 0, 0, 0), 1); });
+         }},
+        {"the voice spaced by time", [](CKVMeas& meas) { meas.NoteSpaceOrder(1, 0, kPerformedStartStays, 0); }},
+        {"the voice placed by time", [](CKVMeas& meas) { meas.UpdatePos(1, kStemOfVoice, 1, 0); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        score = std::make_unique<kvtest::ScoreBuilder>(Shape());
+        kvtest::StartUndoRecording(Doc());
+        score->Note(Meas(0, 0), {.x = 0, .y = -18});
+        CKVMsg* start = score->Note(Meas(0, 0), {.x = 100, .y = -6});
+        // Listed first, placed first: the quarter played last.
+        CKVMsg* last = score->Note(Meas(0, 0), {.x = 110, .y = -12});
+        CKVMsg* next = score->Note(Meas(0, 0), {.x = 110, .y = -6});
+        score->Settle();
+        ASSERT_LT(next->GetStartTime(), last->GetStartTime());
+        start->BindByTremolo(1);
+        ASSERT_TRUE(next->m_wFlag & last->m_wFlag & MSGFLAG_TREMOLO_END);
+        row.place(*Meas(0, 0));
+
+        CKVMeas& meas = *LiveMeas(0, 0);
+        std::vector<CKVMsg*> notes;
+        kvtest::AppendNotesUnder(meas, notes);
+        const CKVMsg* tremolo = nullptr;
+        tickmath::ForEachChild(meas, [&](CKVMsg* msg, short) {
+            tremolo = msg->m_byKind == MSG_TREMOLO ? msg : tremolo;
+            return false;
+        });
+        ASSERT_NE(tremolo, nullptr);
+        for (const CKVMsg* note : notes) {
+            const WORD flags = note->m_wFlag & (MSGFLAG_TREMOLO_START | MSGFLAG_TREMOLO_END);
+            if (note->m_nPosY == -6)
+                EXPECT_EQ(note->m_nPosX, flags == MSGFLAG_TREMOLO_START ? tremolo->m_nPosX : tremolo->m_nPosX2);
+            else
+                EXPECT_EQ(flags, 0) << "the quarter at " << note->m_nPosY;
+        }
+        EXPECT_EQ(kvtest::Joined(kvtest::IntegrityProblems(Doc())), "");
     }
 }
 
