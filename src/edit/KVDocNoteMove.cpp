@@ -11,6 +11,7 @@
 #include "model/KVMsg.h"
 #include "model/KVStaff.h"
 #include "model/KVSystem.h"
+#include "model/MeasPlace.h"
 #include "model/NewObject.h"
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
@@ -34,7 +35,7 @@ std::map<CKVMsg*, std::pair<short, short>> TremoloEndsAfterNudge(const std::vect
     std::map<CKVMsg*, std::pair<short, short>> ends;
     for (CKVMsg* msg : selected) {
         CKVMsg* tremolo = msg->m_byKind == MSG_TREMOLO ? msg
-                          : msg->m_byKind == MSG_NOTE  ? msg->GetTremolo()
+                          : msg->m_byKind == MSG_NOTE  ? measplace::TremoloMovingWith(*msg)
                                                        : nullptr;
         if (!tremolo)
             continue;

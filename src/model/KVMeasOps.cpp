@@ -669,7 +669,8 @@ int MovedPos(int p, int mode, int from, int to)
 // looked up before the move: it is found by the note's old position.
 void MoveNoteTo(CKVMsg& note, short pos)
 {
-    CKVMsg* tremolo = note.m_byKind == MSG_NOTE && note.IsTremoloNote() ? note.GetTremolo() : nullptr;
+    CKVMsg* tremolo =
+        note.m_byKind == MSG_NOTE && note.IsTremoloNote() ? measplace::TremoloMovingWith(note) : nullptr;
     note.m_nPosX = pos;
     if (!tremolo)
         return;
