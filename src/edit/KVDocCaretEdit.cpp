@@ -253,9 +253,9 @@ short CKVDoc::DeleteMsgOnCaret(short voice, short, int, int)
         if (msg && msg->m_byVoice == byVoice)
             msg->NoteSpaceOrder();
     }
-    // Notes that stood on one place may stand apart now; a tremolo mark
-    // left behind by its tremolo goes.
-    meas->UpdateTremolo();
+    // Notes that stood on one place may stand apart now, and notes less
+    // than a place apart in time on one place.
+    measplace::SettleTremolosPlaced(*meas);
     meas->KeepGraceNotesByTheirNotes(byVoice);
     // The notes after it no longer read its accidental, and a note it was
     // tied to no longer reads the accidental the tie carried: both show

@@ -573,6 +573,15 @@ CKVMsg* measplace::TremoloMovingWith(CKVMsg& note)
     return tremolo;
 }
 
+void measplace::SettleTremolosPlaced(CKVMeas& meas)
+{
+    if (!HoldsTremoloWork(meas))
+        return;
+    meas.ResetGetNextMsg(kChordsWhole, kWalkTimeOrder, kWalkOwnStaff, kWalkTimedOnly);
+    KeepTremoloEndsApart(meas, WalkIds(meas));
+    meas.UpdateTremolo();
+}
+
 int CKVMeas::IsTrillMsg(CKVMsg* msg)
 {
     // Kind 78 has no name among the symbol kinds; it counts as a trill

@@ -144,6 +144,10 @@ void KeepTremoloEndsApart(CKVMeas& meas, const std::vector<DWORD>& walk);
 // settling of its tremolos takes their marks away.
 CKVMsg* TremoloMovingWith(CKVMsg& note);
 
+// Once a voice is placed by time: the two notes of each tremolo keep a
+// place each, and the marks their tremolos left behind go.
+void SettleTremolosPlaced(CKVMeas& meas);
+
 // The clef code that a clef symbol sets.
 inline BYTE ClefCodeOf(const CKVMsg& clef)
 {

@@ -3,6 +3,7 @@
 #include "model/KVMeas.h"
 
 #include "model/KVMsg.h"
+#include "model/MeasPlace.h"
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
 
@@ -52,6 +53,6 @@ void CKVMeas::UpdatePos(BYTE voice, short direction, int fromTime, short from)
     }
     if (fromTime) {
         KeepGraceNotesByTheirNotes(voice);
-        UpdateTremolo();
+        measplace::SettleTremolosPlaced(*this);
     }
 }

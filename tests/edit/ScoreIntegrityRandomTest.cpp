@@ -356,6 +356,49 @@ std::vector<CKVMeas*> AllMeasures(CKVDoc& doc)
     return measures;
 }
 
+// A voice of a measure as the tremolo check reads it: its timed entries in
+// playing order, and each entry that a tremolo joins to the next. A pair is
+// an entry marked as a tremolo's start, the next marked as its end, and a
+// tremolo of the voice from the one's place to the other's; of several
+// notes marked alike on one place of a crowded measure, the two the voice
+// plays in a row.
+struct TremoloVoice {
+    kvtest::VoiceLine line;
+    std::set<size_t> joined;
+};
+
+TremoloVoice ReadTremoloVoice(CKVMeas& meas, BYTE voice)
+{
+    TremoloVoice read;
+    std::set<std::pair<short, short>> tremolos;
+    for (CKVMsg* msg : kvtest::OwnedSymbols(meas))
+        if (msg->m_byKind == MSG_TREMOLO && msg->m_byVoice == voice)
+            tremolos.insert({msg->m_nPosX, msg->m_nPosX2});
+    if (tremolos.empty())
+        return read;
+    read.line = kvtest::MusicOfVoice(meas, voice);
+    std::erase_if(read.line, [](const kvtest::Sounded& s) { return s.grace; });
+    const kvtest::VoiceLine& line = read.line;
+    for (size_t i = 0; i + 1 < line.size(); ++i)
+        if ((line[i].tremolo & MSGFLAG_TREMOLO_START) && (line[i + 1].tremolo & MSGFLAG_TREMOLO_END) &&
+            tremolos.count({line[i].x, line[i + 1].x}))
+            read.joined.insert(i);
+    return read;
+}
+
+// The voices that hold a tremolo, by the measure's index among AllMeasures
+// (a backup copies a measure, and its symbols' ids with it) and the voice.
+std::map<std::pair<size_t, BYTE>, TremoloVoice> TremoloVoices(CKVDoc& doc)
+{
+    std::map<std::pair<size_t, BYTE>, TremoloVoice> voices;
+    const std::vector<CKVMeas*> measures = AllMeasures(doc);
+    for (size_t m = 0; m < measures.size(); ++m)
+        for (BYTE voice = 1; measures[m] && voice <= CKVMeas::VOICES; ++voice)
+            if (TremoloVoice read = ReadTremoloVoice(*measures[m], voice); !read.joined.empty())
+                voices.emplace(std::make_pair(m, voice), std::move(read));
+    return voices;
+}
+
 Contents NotesAndRests(CKVDoc& doc)
 {
     return Counted(kvtest::MusicOf(doc));
@@ -1700,7 +1743,10 @@ protected:
             Run([&] {
                 Doc().ResetBackup();
                 KeepsGraceLeads("a delete at the caret", [&] {
-                    Refusable("a delete at the caret", [&] { return Doc().DeleteMsgOnCaret(voice, 0, 0, 0) == 0; });
+                    KeepsTremoloPairs("a delete at the caret", [&] {
+                        Refusable("a delete at the caret",
+                                  [&] { return Doc().DeleteMsgOnCaret(voice, 0, 0, 0) == 0; });
+                    });
                 });
             });
             return;
@@ -3028,7 +3074,10 @@ protected:
         Run([&] {
             Doc().ResetBackup();
             KeepsGraceLeads("a delete at the caret", [&] {
-                Refusable("a delete at the caret", [&] { return Doc().DeleteMsgOnCaret(voice, 0, 0, 0) == 0; });
+                KeepsTremoloPairs("a delete at the caret", [&] {
+                    Refusable("a delete at the caret",
+                              [&] { return Doc().DeleteMsgOnCaret(voice, 0, 0, 0) == 0; });
+                });
             });
         });
     }
@@ -3217,6 +3266,48 @@ protected:
                 problems.push_back(what + " moved grace note #" + std::to_string(grace) +
                                    " to lead into another note: " + VoiceHolding(was, grace) + ", now " +
                                    VoiceHolding(is, grace));
+        }
+        Report(problems);
+    }
+
+    // A delete at the caret takes one entry away, and with it a tremolo it
+    // is an end of: every other tremolo still joins the two entries it
+    // joined, however the voice is placed again. The entry taken is the
+    // first the voice no longer plays; where the entries before it sound
+    // alike, it may be any of them, and their tremolos are left unjudged.
+    void KeepsTremoloPairs(const std::string& what, const std::function<void()>& command)
+    {
+        const std::map<std::pair<size_t, BYTE>, TremoloVoice> before = TremoloVoices(Doc());
+        command();
+        const std::vector<CKVMeas*> measures = AllMeasures(Doc());
+        std::vector<std::string> problems;
+        for (const auto& [where, was] : before) {
+            const auto& [m, voice] = where;
+            if (m >= measures.size() || !measures[m])
+                continue;
+            const TremoloVoice is = ReadTremoloVoice(*measures[m], voice);
+            const size_t size = was.line.size();
+            size_t gone = size;
+            size_t alike = size;
+            if (is.line.size() + 1 == size) {
+                gone = 0;
+                while (gone < is.line.size() && was.line[gone].SameNotes(is.line[gone]))
+                    ++gone;
+                alike = gone;
+                while (alike > 0 && was.line[alike - 1].SameNotes(was.line[gone]))
+                    --alike;
+            } else if (is.line.size() != size) {
+                continue;
+            }
+            for (size_t i : was.joined) {
+                if (gone < size && i + 1 >= alike && i <= gone)
+                    continue;
+                if (!is.joined.count(gone < size && i > gone ? i - 1 : i))
+                    problems.push_back(what + " parted the tremolo of entries " + std::to_string(i) + " and " +
+                                       std::to_string(i + 1) + " of voice " + std::to_string(voice) +
+                                       " in measure " + std::to_string(m) + ": " + kvtest::Described(was.line) +
+                                       ", now " + kvtest::Described(is.line));
+            }
         }
         Report(problems);
     }
