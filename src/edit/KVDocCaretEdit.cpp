@@ -253,8 +253,9 @@ short CKVDoc::DeleteMsgOnCaret(short voice, short, int, int)
         if (msg && msg->m_byVoice == byVoice)
             msg->NoteSpaceOrder();
     }
-    // Notes that stood on one place may stand apart now, and notes less
-    // than a place apart in time on one place.
+    // Placed by time, notes that shared a place may stand apart, and the
+    // two notes of a tremolo may meet: the tremolos settle as they do when
+    // a voice is spaced by time.
     measplace::SettleTremolosPlaced(*meas);
     meas->KeepGraceNotesByTheirNotes(byVoice);
     // The notes after it no longer read its accidental, and a note it was
