@@ -538,19 +538,6 @@ void measplace::KeepTremoloEndsApart(CKVMeas& meas, const std::vector<DWORD>& wa
     }
 }
 
-namespace {
-
-// When a note plays: a chord's notes play at the chord's start.
-short EntryStartOf(CKVMsg& note)
-{
-    CKVObject* parent = note.m_pParent;
-    if (parent && parent->m_byObjKind == OBJ_MSG && static_cast<CKVMsg*>(parent)->m_byKind == MSG_CHORD)
-        return static_cast<CKVMsg*>(parent)->GetStartTime();
-    return note.GetStartTime();
-}
-
-} // namespace
-
 CKVMsg* measplace::TremoloMovingWith(CKVMsg& note)
 {
     CKVMsg* tremolo = note.GetTremolo();
@@ -558,13 +545,14 @@ CKVMsg* measplace::TremoloMovingWith(CKVMsg& note)
     if (!meas)
         return tremolo;
     const WORD mark = (note.m_wFlag & MSGFLAG_TREMOLO_START) ? MSGFLAG_TREMOLO_START : MSGFLAG_TREMOLO_END;
-    const short mine = EntryStartOf(note);
+    // A chord's notes play at the chord's start.
+    const short mine = tickmath::EntryOf(&note)->GetStartTime();
     for (CKVMsg* child : tickmath::LiveChildren(*meas)) {
         const bool nearer = AnyTremoloNoteIn(*child, [&](CKVMsg& other) {
             if (&other == &note || other.m_byVoice != note.m_byVoice || other.m_nPosX != note.m_nPosX ||
                 (other.m_wFlag & mark) == 0)
                 return false;
-            const short theirs = EntryStartOf(other);
+            const short theirs = tickmath::EntryOf(&other)->GetStartTime();
             return mark == MSGFLAG_TREMOLO_START ? theirs > mine : theirs < mine;
         });
         if (nearer)

@@ -269,16 +269,23 @@ inline CKVMsg* Resolve(const CKVObject& node, DWORD id)
     return node.m_pSystem ? node.m_pSystem->GetMsgFromMap(id) : nullptr;
 }
 
+// The timed entry a symbol stands for: a chord's note its chord, any other
+// symbol itself.
+inline CKVMsg* EntryOf(CKVMsg* msg)
+{
+    CKVObject* parent = msg ? msg->m_pParent : nullptr;
+    if (parent && parent->m_byObjKind == OBJ_MSG && static_cast<CKVMsg*>(parent)->m_byKind == MSG_CHORD)
+        return static_cast<CKVMsg*>(parent);
+    return msg;
+}
+
 // What an id listed on a main note names: a grace note or grace chord (a
 // note of a grace chord counts through its chord), or a clef change. Null
 // for anything else: a note made ordinary since it was listed is no longer
 // placed before the note that listed it.
 inline CKVMsg* ListedItem(const CKVObject& main, DWORD id)
 {
-    CKVMsg* item = Resolve(main, id);
-    CKVObject* parent = item ? item->m_pParent : nullptr;
-    if (parent && parent->m_byObjKind == OBJ_MSG && static_cast<CKVMsg*>(parent)->m_byKind == MSG_CHORD)
-        item = static_cast<CKVMsg*>(parent);
+    CKVMsg* item = EntryOf(Resolve(main, id));
     return item && (IsGrace(*item) || item->m_byKind == MSG_CLEF) ? item : nullptr;
 }
 
