@@ -190,6 +190,15 @@ int CKVStaff::Read(unsigned char* buffer, DWORD* pos, DWORD* length)
     // Every measure record takes at least its header and trailer.
     if (static_cast<size_t>(count) > in.Left() / kMinMeasRecord)
         return 0;
+    // A staff stored without its name symbol (one a command made) gets it
+    // before its measures, as the next save stores it: its id then comes
+    // before theirs, as reading that save gives it, and a save and a load
+    // give the same bytes from then on.
+    if (!HasStaffNameChild(*this)) {
+        char name[NAME_SIZE];
+        std::memcpy(name, m_szName, NAME_SIZE);
+        SetStaffNameToMsg(name, "", "", "", 0, 0);
+    }
 
     for (DWORD i = 0; i < count; ++i) {
         CKVMeas* meas = KvNewChild<CKVMeas>(m_pSystem, OBJ_MEAS, this, m_byObjKind);
@@ -204,10 +213,5 @@ int CKVStaff::Read(unsigned char* buffer, DWORD* pos, DWORD* length)
 
     if (m_wObjWord < kMinSizePercent || m_wObjWord > kMaxSizePercent)
         m_wObjWord = DEFAULT_SIZE_PERCENT;
-    if (!HasStaffNameChild(*this)) {
-        char name[NAME_SIZE];
-        std::memcpy(name, m_szName, NAME_SIZE);
-        SetStaffNameToMsg(name, "", "", "", 0, 0);
-    }
     return 1;
 }

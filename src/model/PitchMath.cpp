@@ -217,6 +217,17 @@ int ClefOf(const CKVMsg& clefChange)
     return clefChange.m_wDuration & 0xFF;
 }
 
+int ClefAtPosition(CKVMeas& meas, int x)
+{
+    int clef = meas.m_byInitClef;
+    for (DWORD id : tickmath::ChildIds(meas)) {
+        CKVMsg* msg = tickmath::Resolve(meas, id);
+        if (msg && msg->m_byKind == MSG_CLEF && msg->m_nPosX <= x)
+            clef = ClefOf(*msg);
+    }
+    return clef;
+}
+
 int DrumKeyOfPosition(CKVMsg& note, int y, const StaffUnits& u)
 {
     CKVMeas* meas = tickmath::MeasureOf(&note);

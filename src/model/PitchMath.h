@@ -111,6 +111,9 @@ void MoveSteps(CKVMsg& note, int steps, const StaffUnits& units);
 
 // The clef code a clef-change symbol sets.
 int ClefOf(const CKVMsg& clefChange);
+// The clef in force at a position word of a measure: its initial clef,
+// replaced by each clef change among its direct children at or before x.
+int ClefAtPosition(CKVMeas& meas, int x);
 
 // The drum key of a note's position through its staff's kit (clef 8): the
 // table byte of (head type, row); outside the table, or for 255, the key in

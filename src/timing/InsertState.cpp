@@ -7,6 +7,7 @@ short s_accColumnWidth = 0;
 CKVMsg* s_importLastChord = nullptr;
 InsertRefusal s_insertRefusal = InsertRefusal::None;
 int s_duplicateDrop = 1;
+int s_spotAtPlace = 0;
 
 void ResetInsertState()
 {
@@ -15,6 +16,7 @@ void ResetInsertState()
     s_importLastChord = nullptr;
     s_insertRefusal = InsertRefusal::None;
     s_duplicateDrop = 1;
+    s_spotAtPlace = 0;
 }
 
 KvProcessReset s_reset("note insertion state", &ResetInsertState);
@@ -69,4 +71,14 @@ int GetDuplicateDrop()
 void SetDuplicateDrop(int value)
 {
     s_duplicateDrop = value;
+}
+
+int GetSpotAtPlace()
+{
+    return s_spotAtPlace;
+}
+
+void SetSpotAtPlace(int value)
+{
+    s_spotAtPlace = value;
 }

@@ -20,6 +20,18 @@ void SetJoinPermission(int value);
 // every other symbol the rest. -1 when it meets none.
 short SpotIndex(CKVMeas& meas, CKVMsg& msg);
 
+// Whether a child meets a new symbol at its spot, as SpotIndex and the
+// members of a beam group judge it.
+bool MeetsAtSpot(CKVMsg& child, const CKVMsg& msg);
+
+// Whether a new symbol meets only what stands at its very place and starts
+// with it (1), or whatever lies within its hit range (0, as entry by mouse
+// or caret has it). 0 initially; a staff split sets 1 while it copies music
+// that is already placed and timed into the new staff, so that two notes
+// played one after the other, however close, stay apart.
+int GetSpotAtPlace();
+void SetSpotAtPlace(int value);
+
 // The distance between accidental columns of a chord, in drawing units;
 // 0 initially.
 short GetAccColumnWidth();

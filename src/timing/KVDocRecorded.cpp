@@ -14,10 +14,17 @@
 #include "model/NewObject.h"
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
+#include "timing/InsertState.h"
+#include "timing/SpacingSpelling.h"
+#include "timing/TieLinks.h"
 #include "timing/VoiceRoom.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -79,11 +86,19 @@ namespace {
 constexpr BYTE kBassClef = 2;
 constexpr BYTE kJoinedPair = 0x1 | 0x4; // the pair's group-bracket bits
 constexpr WORD kMembershipFlags = MSGFLAG_BEAM_MEMBER | MSGFLAG_CHORD_MEMBER;
+constexpr WORD kTieFlags = MSGFLAG_TIE_START | MSGFLAG_TIE_END;
 // InsertStaves: a plain staff of five lines at full size after the index.
 constexpr DWORD kAfterIndex = 2;
 constexpr int kPlainStaffMode = 1;
 constexpr int kFiveLines = 5;
 constexpr int kFullSize = 100;
+// InsertNewNoteMsg into a given staff: its grace and grace-source arguments
+// go to the measure's insertion as its beaming and placement flags. The copy
+// keeps the place it had above, is beamed with its voice and takes its key
+// from its place, as step entry does.
+constexpr unsigned short kNoCode = 0;
+constexpr int kPlainValue = 1;
+constexpr int kNotFromMidiFile = 0;
 
 bool HasMidiHead(CKVMsg& note)
 {
@@ -101,6 +116,121 @@ void MakeRest(CKVMsg& msg)
     msg.UpdateRestPosY(1);
 }
 
+// A copy going down stands at the step the note was written at above (the
+// same letter in the same octave, under the lower staff's clef) with the
+// accidental it wrote there: it keeps the spelling the user saw, and the
+// lower staff spells it again only where the accidentals in force there
+// differ (see SplitLedger::GiveBackKeys). A note whose step cannot be read
+// that way (a drum or unpitched clef, a note drawn on another staff) is
+// placed from its key instead.
+void PlaceAtItsStep(CKVMsg& copy, CKVMsg& original, CKVMeas& upper, CKVMeas& lower)
+{
+    const kvpitch::StaffUnits units = kvpitch::UnitsOf(lower);
+    const int upperClef = kvpitch::ClefAtPosition(upper, original.m_nPosX);
+    const bool pitched = upperClef >= 1 && upperClef <= 7;
+    if (pitched && !kvpitch::IsCrossStaff(original) && units.Valid()) {
+        const int natural = kvpitch::NaturalOf(original, upperClef, units).key;
+        int y = 0;
+        if (!kvpitch::IsBlackKey(natural) &&
+            kvpitch::PositionOfKey(natural, lower.m_byInitClef, kvpitch::SharpSpellingTable, units, y)) {
+            copy.m_nPosY = static_cast<short>(y);
+            copy.MakeNoteMarkCtrl();
+            return;
+        }
+    }
+    copy.SetParamFromMidiKey(lower.m_byInitClef, copy.GetMidiKey(), measplace::StaffOf(lower));
+}
+
+// What the split did to the notes of the upper staff, over all its
+// measures: a note tied from a note of an earlier measure goes where that
+// one went, and the ties of the notes that went down are hung between their
+// copies once every measure is done.
+struct SplitLedger {
+    // Every note walked, and whether it went down.
+    std::map<DWORD, bool> wentDown;
+    // Each note that went down with the id of its copy, in the order met.
+    std::vector<std::pair<DWORD, DWORD>> copies;
+    std::map<DWORD, DWORD> copyOf;
+
+    void Copied(DWORD original, DWORD copy)
+    {
+        copies.emplace_back(original, copy);
+        copyOf[original] = copy;
+    }
+
+    // Hangs a copy of each tie and slur between two notes that went down
+    // between their copies.
+    void CarryLinks(CKVSystem& system) const
+    {
+        for (const auto& [original, copy] : copies) {
+            CKVMsg* note = system.GetMsgFromMap(original);
+            CKVMsg* below = system.GetMsgFromMap(copy);
+            if (!note || !below)
+                continue;
+            for (CKVMsg* link : LinksStartedBy(*note)) {
+                CKVMsg* end = tielink::EndOf(*link);
+                const auto other = end ? copyOf.find(end->m_dwMsgId) : copyOf.end();
+                CKVMsg* endBelow = other != copyOf.end() ? system.GetMsgFromMap(other->second) : nullptr;
+                if (endBelow)
+                    tielink::CopyLinkOnto(*link, *below, *endBelow);
+            }
+        }
+    }
+
+    // The insertion read each copy's key from its place under the lower
+    // staff's accidentals in force; each gets the key its note sounded,
+    // which the spelling of its measure then writes where it needs to.
+    void GiveBackKeys(CKVSystem& system) const
+    {
+        for (const auto& [original, copy] : copies) {
+            CKVMsg* note = system.GetMsgFromMap(original);
+            CKVMsg* below = system.GetMsgFromMap(copy);
+            if (note && below && below->m_byKind == MSG_NOTE && HasMidiHead(*note))
+                below->SetMidiKey(note->GetMidiKey());
+        }
+    }
+
+    // The notes that went down become rests: the ties and slurs they hold
+    // are taken off first (their copies hold them below), and so is a tie
+    // whose other note stayed, which joins nothing once the note is a rest.
+    void LeaveRests(CKVSystem& system) const
+    {
+        for (const auto& [original, copy] : copies) {
+            CKVMsg* note = system.GetMsgFromMap(original);
+            if (!note)
+                continue;
+            for (CKVMsg* link : LinksHeldBy(*note)) {
+                CKVMsg* first = tielink::StartOf(*link);
+                CKVMsg* second = tielink::EndOf(*link);
+                CKVMsg* other = first == note ? second : first;
+                if (link->m_byKind == MSG_TIE || (other && copyOf.count(other->m_dwMsgId)))
+                    tielink::Detach(link, first, second);
+            }
+            MakeRest(*note);
+        }
+    }
+
+    static bool IsLink(const CKVMsg& msg) { return msg.m_byKind == MSG_TIE || msg.m_byKind == MSG_SLUR; }
+
+    static std::vector<CKVMsg*> LinksHeldBy(CKVMsg& note)
+    {
+        std::vector<CKVMsg*> links;
+        for (DWORD id : tickmath::ChildIds(note)) {
+            CKVMsg* child = tickmath::Resolve(note, id);
+            if (child && child != &note && IsLink(*child))
+                links.push_back(child);
+        }
+        return links;
+    }
+
+    static std::vector<CKVMsg*> LinksStartedBy(CKVMsg& note)
+    {
+        std::vector<CKVMsg*> links = LinksHeldBy(note);
+        std::erase_if(links, [&](const CKVMsg* link) { return link->m_dwWord != note.m_dwMsgId; });
+        return links;
+    }
+};
+
 // What one upper measure gives its lower measure.
 struct SplitMeasure {
     CKVDoc& doc;
@@ -111,12 +241,24 @@ struct SplitMeasure {
     bool byVoice;
     BYTE splitKey;
     DWORD voiceMask;
-    bool keepOriginal;
+    SplitLedger& ledger;
     bool moved = false;
 
-    bool InMask(const CKVMsg& msg) const
+    // A voice and a start time.
+    using Slot = std::pair<BYTE, short>;
+
+    bool InMask(BYTE voice) const { return voice >= 1 && voice <= 32 && (voiceMask >> (voice - 1)) & 1; }
+
+    // Whether a note goes down: by its voice or its key, unless a tie holds
+    // it from a note met before, with which it goes.
+    bool GoesDown(CKVMsg& note) const
     {
-        return msg.m_byVoice >= 1 && msg.m_byVoice <= 32 && (voiceMask >> (msg.m_byVoice - 1)) & 1;
+        if (CKVMsg* from = tielink::TiedFrom(note)) {
+            const auto decided = ledger.wentDown.find(from->m_dwMsgId);
+            if (decided != ledger.wentDown.end())
+                return decided->second;
+        }
+        return byVoice ? InMask(note.m_byVoice) : note.GetMidiKey() <= splitKey;
     }
 
     // A copy of a symbol for the lower measure, placed as it will stand there.
@@ -130,62 +272,93 @@ struct SplitMeasure {
         copy->m_pParent = lower;
         copy->m_byParentKind = OBJ_MEAS;
         copy->m_pSystem = lower->m_pSystem;
-        copy->m_wFlag = static_cast<WORD>(copy->m_wFlag & ~kMembershipFlags);
-        if (asRest) {
+        // The copy holds no tie until the split hangs one on it.
+        copy->m_wFlag = static_cast<WORD>(copy->m_wFlag & ~(kMembershipFlags | kTieFlags));
+        if (asRest)
             MakeRest(*copy);
-        } else if (copy->m_byKind == MSG_NOTE && HasMidiHead(*copy)) {
-            const BYTE accidental = copy->m_byAccidental;
-            copy->SetParamFromMidiKey(lower->m_byInitClef, copy->GetMidiKey(), measplace::StaffOf(*lower));
-            if (lower->m_byKeyType == upper->m_byKeyType && lower->m_byKeyCount == upper->m_byKeyCount)
-                copy->m_byAccidental = accidental;
-        }
+        else if (copy->m_byKind == MSG_NOTE && HasMidiHead(*copy))
+            PlaceAtItsStep(*copy, msg, *upper, *lower);
         return copy;
     }
 
-    bool Insert(std::unique_ptr<CKVMsg> copy)
+    CKVMsg* Insert(std::unique_ptr<CKVMsg> copy)
     {
         if (!copy)
-            return false;
-        return doc.InsertNewNoteMsg(lowerIndex, measIndex, copy.get(), 0, 1, 0, 1, nullptr, 0) != nullptr;
+            return nullptr;
+        // The music is placed and timed already: a copy joins only what
+        // stands at its very place and starts with it.
+        const int spotAtPlace = GetSpotAtPlace();
+        SetSpotAtPlace(1);
+        CKVMsg* inserted = doc.InsertNewNoteMsg(lowerIndex, measIndex, copy.get(), kNoCode, kAutoBeam, kPlaceAsGiven,
+                                                kPlainValue, nullptr, kNotFromMidiFile);
+        SetSpotAtPlace(spotAtPlace);
+        return inserted;
     }
 
     void Run()
     {
         upper->ResetGetNextMsg(kChordNotesSingly, kWalkTimeOrder, kWalkOwnStaff, kWalkTimedOnly);
-        int lastX = -1;
-        for (DWORD id : measplace::WalkIds(*upper)) {
-            CKVMsg* msg = upper->m_pSystem->GetMsgFromMap(id);
-            if (!msg)
+        const std::vector<DWORD> walk = measplace::WalkIds(*upper);
+        CKVSystem& system = *upper->m_pSystem;
+        // First where each note goes: the voices the lower staff then plays
+        // (by key every voice), and the times at which a note of theirs goes
+        // down, under which no rest is made.
+        std::set<BYTE> lowerVoices;
+        std::set<Slot> downSlots;
+        for (DWORD id : walk) {
+            CKVMsg* msg = system.GetMsgFromMap(id);
+            if (!msg || msg->m_byKind != MSG_NOTE)
+                continue;
+            const bool down = GoesDown(*msg);
+            ledger.wentDown[id] = down;
+            if (!down)
+                continue;
+            lowerVoices.insert(msg->m_byVoice);
+            if (!tickmath::IsGraceSymbol(*msg))
+                downSlots.emplace(msg->m_byVoice, msg->m_nStartTime);
+        }
+        auto playsBelow = [&](BYTE voice) { return !byVoice || InMask(voice) || lowerVoices.count(voice); };
+
+        // Then the copies: the first note to go down before anything else,
+        // for a note entered where only rests stand takes their place (a
+        // whole rest of any voice, or every rest where they fill its own
+        // voice), and then the rest in time order. A voice the lower staff
+        // plays rests there, once for each time, where its notes stayed
+        // above.
+        const auto first = std::find_if(walk.begin(), walk.end(), [&](DWORD id) { return ledger.wentDown[id]; });
+        if (first != walk.end())
+            MoveDown(*first);
+        std::set<Slot> restSlots;
+        for (auto at = walk.begin(); at != walk.end(); ++at) {
+            CKVMsg* msg = system.GetMsgFromMap(*at);
+            if (at == first || !msg || !playsBelow(msg->m_byVoice))
                 continue;
             if (msg->m_byKind == MSG_REST) {
-                if (!byVoice || InMask(*msg))
-                    Insert(CopyDown(*msg, false));
+                Insert(CopyDown(*msg, false));
                 continue;
             }
             if (msg->m_byKind != MSG_NOTE)
                 continue;
-            bool goesDown;
-            if (byVoice) {
-                goesDown = InMask(*msg);
-            } else if (msg->GetMidiKey() > splitKey) {
-                // The lower staff rests under it, once per place: a chord
-                // split by the key leaves no rest under itself.
-                if (msg->m_nPosX > lastX) {
-                    lastX = msg->m_nPosX;
-                    Insert(CopyDown(*msg, true));
-                }
-                goesDown = false;
-            } else {
-                goesDown = true;
-                lastX = msg->m_nPosX;
+            if (ledger.wentDown[*at]) {
+                MoveDown(*at);
+                continue;
             }
-            // A note the lower measure refuses stays where it is.
-            if (goesDown && Insert(CopyDown(*msg, false))) {
-                moved = true;
-                if (!keepOriginal)
-                    MakeRest(*msg);
-            }
+            const Slot slot {msg->m_byVoice, msg->m_nStartTime};
+            if (!tickmath::IsGraceSymbol(*msg) && !downSlots.count(slot) && restSlots.insert(slot).second)
+                Insert(CopyDown(*msg, true));
         }
+    }
+
+    // A note the lower measure refuses stays where it is.
+    void MoveDown(DWORD id)
+    {
+        CKVMsg* note = upper->m_pSystem->GetMsgFromMap(id);
+        CKVMsg* copy = note ? Insert(CopyDown(*note, false)) : nullptr;
+        ledger.wentDown[id] = copy != nullptr;
+        if (!copy)
+            return;
+        ledger.Copied(id, copy->m_dwMsgId);
+        moved = true;
     }
 };
 
@@ -219,6 +392,34 @@ void DropRestsOfEmptyMeasure(CKVMeas& meas)
     }
 }
 
+// The upper measure once its notes went down: each voice beamed again (but
+// one whose members could crowd the measure past its record once its groups
+// are broken, which keeps them) where its symbols stand, both measures
+// tidied, and every note of both drawn as it sounds. Groups placed anew by
+// time would leave the symbols around them where they were, and a rest so
+// placed could stand past a symbol played after it.
+void SettleMeasures(CKVMeas& up, CKVMeas& down, bool moved, bool keepOriginal)
+{
+    if (moved && !keepOriginal) {
+        for (int v = 1; v <= CKVMeas::VOICES; ++v) {
+            if (!CVoiceRoom::TakesDissolve(up, static_cast<BYTE>(v), 0, static_cast<short>(CKVMeas::SCALE), false))
+                continue;
+            up.DisAssembleBeam(static_cast<BYTE>(v));
+            up.AutoBindByBeam(static_cast<BYTE>(v), kPlaceAsGiven);
+        }
+    }
+    up.UpdateChord();
+    down.UpdateChord();
+    up.UpdatePos(0, 0, 0, 0);
+    TurnStems(up);
+    TurnStems(down);
+    DropRestsOfEmptyMeasure(up);
+    DropRestsOfEmptyMeasure(down);
+    spacing::SpellOffKeyNotes(down);
+    if (moved)
+        spacing::SpellOffKeyNotes(up);
+}
+
 } // namespace
 
 void CKVDoc::SplitStaff(int staff, int byVoice, BYTE splitKey, BYTE clef, DWORD voiceMask, int bassClef,
@@ -245,34 +446,30 @@ void CKVDoc::SplitStaff(int staff, int byVoice, BYTE splitKey, BYTE clef, DWORD 
         lower->SetClefType(clef);
     }
 
+    // Every measure gives its copies first; the upper measures change only
+    // once the ties of the notes that went down hang between their copies.
+    SplitLedger ledger;
+    std::vector<bool> moved(static_cast<size_t>(std::max<LONG>(upper->GetMeasNum(), 0)), false);
     for (LONG i = 0; i < upper->GetMeasNum(); ++i) {
         CKVMeas* up = upper->GetMeas(i);
         CKVMeas* down = lower->GetMeas(i);
         if (!up || !down)
             continue;
         SplitMeasure split {*this, static_cast<short>(staff + 1), i, up, down, byVoice == 1, splitKey, voiceMask,
-                            keepOriginal != 0};
+                            ledger};
         split.Run();
-        // Insertion may have replaced the measures; go on with the live ones.
-        up = upper->GetMeas(i);
-        down = lower->GetMeas(i);
-        if (split.moved && !keepOriginal) {
-            // A voice whose members could crowd the measure past its record
-            // once its groups are broken keeps them.
-            for (int v = 1; v <= CKVMeas::VOICES; ++v) {
-                if (!CVoiceRoom::TakesDissolve(*up, static_cast<BYTE>(v), 0, static_cast<short>(CKVMeas::SCALE), false))
-                    continue;
-                up->DisAssembleBeam(static_cast<BYTE>(v));
-                up->AutoBindByBeam(static_cast<BYTE>(v), kPlaceByTime);
-            }
-        }
-        up->UpdateChord();
-        down->UpdateChord();
-        up->UpdatePos(0, 0, 0, 0);
-        TurnStems(*up);
-        TurnStems(*down);
-        DropRestsOfEmptyMeasure(*up);
-        DropRestsOfEmptyMeasure(*down);
+        moved[static_cast<size_t>(i)] = split.moved;
+    }
+    ledger.CarryLinks(*system);
+    ledger.GiveBackKeys(*system);
+    if (!keepOriginal)
+        ledger.LeaveRests(*system);
+
+    for (LONG i = 0; i < upper->GetMeasNum() && i < static_cast<LONG>(moved.size()); ++i) {
+        CKVMeas* up = upper->GetMeas(i);
+        CKVMeas* down = lower->GetMeas(i);
+        if (up && down)
+            SettleMeasures(*up, *down, moved[static_cast<size_t>(i)], keepOriginal != 0);
     }
     m_bModified = 1;
 }

@@ -213,12 +213,28 @@ short CKVMeas::GetSortedIndex(CKVMsg* msg)
     return at < 0 ? count : at;
 }
 
+bool MeetsAtSpot(CKVMsg& child, const CKVMsg& msg)
+{
+    if (!GetSpotAtPlace())
+        return child.PtInRect(msg.m_nPosX, msg.m_byVoice) != kNoHit;
+    if (child.m_byVoice != msg.m_byVoice)
+        return false;
+    // A group is met where one of its members is.
+    if (child.m_byKind == MSG_BEAM) {
+        for (CKVMsg* member : tickmath::LiveChildren(child)) {
+            if (MeetsAtSpot(*member, msg))
+                return true;
+        }
+        return false;
+    }
+    return tickmath::IsNoteRestChord(child) && child.m_nPosX == msg.m_nPosX &&
+           child.m_nStartTime == msg.m_nStartTime;
+}
+
 short SpotIndex(CKVMeas& meas, CKVMsg& msg)
 {
     const bool grace = tickmath::IsGraceSymbol(msg);
-    return FindChild(meas, [&](CKVMsg& c) {
-        return tickmath::IsGraceSymbol(c) == grace && c.PtInRect(msg.m_nPosX, msg.m_byVoice) != kNoHit;
-    });
+    return FindChild(meas, [&](CKVMsg& c) { return tickmath::IsGraceSymbol(c) == grace && MeetsAtSpot(c, msg); });
 }
 
 namespace {
@@ -252,7 +268,7 @@ InsertRefusal SpotRefusal(CKVMeas& meas, CKVMsg& msg)
         // leaves the new note on its own beside it.
         for (short i = 0; i < hit->GetMsgNum(); ++i) {
             CKVMsg* member = ChildAt(*hit, i);
-            if (!member || member->PtInRect(msg.m_nPosX, msg.m_byVoice) == kNoHit)
+            if (!member || !MeetsAtSpot(*member, msg))
                 continue;
             if (member->m_byKind == MSG_NOTE && oneLine)
                 return InsertRefusal::None;

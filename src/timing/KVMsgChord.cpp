@@ -231,7 +231,7 @@ short CKVMsg::AddMsgToBeam(CKVMsg* msg)
     CKVMsg* hit = nullptr;
     for (short i = 0; i < GetMsgNum(); ++i) {
         CKVMsg* member = measplace::ChildAt(*this, i);
-        if (member && member->PtInRect(msg->m_nPosX, msg->m_byVoice) != 0xFFFF) {
+        if (member && MeetsAtSpot(*member, *msg)) {
             hit = member;
             hitIndex = i;
             break;

@@ -647,6 +647,31 @@ std::vector<CKVMsg*> SlurTiesTurnedRound(CKVMeas& meas, const std::set<DWORD>& b
     return untied;
 }
 
+CKVMsg* CopyLinkOnto(const CKVMsg& link, CKVMsg& first, CKVMsg& second)
+{
+    if (!TakesLink(first, second, {}))
+        return nullptr;
+    CKVMsg* copy = KvNewReported<CKVMsg>();
+    if (!copy)
+        return nullptr;
+    *copy = link;
+    copy->m_dwMsgId = 0;
+    copy->m_dwWord = first.m_dwMsgId;
+    copy->m_lHeight = static_cast<LONG>(second.m_dwMsgId);
+    if (first.AddMsg(copy, kHolderOwns, kParentHere) < 0) {
+        delete copy;
+        return nullptr;
+    }
+    if (second.AddMsg(copy, kHolderLinks, kParentHere) < 0)
+        second.TemporaryMsg(copy);
+    // The first note stays its parent.
+    copy->m_pParent = &first;
+    copy->m_byParentKind = first.m_byObjKind;
+    if (copy->m_byKind == MSG_TIE)
+        MarkJudgedLink(first, second, true);
+    return copy;
+}
+
 void ClearLonelyTieFlags(CKVMsg& note)
 {
     DropTieFlag(note, true);

@@ -199,6 +199,12 @@ std::set<DWORD> NotesTiedFromLater(CKVMeas& meas);
 // shows its key on its own now.
 std::vector<CKVMsg*> SlurTiesTurnedRound(CKVMeas& meas, const std::set<DWORD>& before);
 
+// A copy of a tie or slur, shape and all, hung between two other notes: the
+// first holds it (owned) and the second refers to it, and a tie gives them
+// its flags. Null, with nothing changed, when either note has no room left
+// in its record or memory runs out.
+CKVMsg* CopyLinkOnto(const CKVMsg& link, CKVMsg& first, CKVMsg& second);
+
 // Clears the 0x0001 and 0x0002 flags of a note that no tie it holds
 // supports any longer (a tie it starts, a tie it ends); sets none.
 void ClearLonelyTieFlags(CKVMsg& note);

@@ -440,7 +440,9 @@ TEST_F(KVRecordTieTest, IdsRunInReadingOrderAndTiesRelink)
     CKVDoc other;
     ASSERT_EQ(ReadSystem(WriteOf(*Master()), other), 1);
     CKVSystem* system = other.m_arrSystem.GetAt(0);
-    // Note, tie, note, rest, then the staff name that the reader made.
+    // The staff name that the reader made, where the next save stores it
+    // (before the staff's measures, so that reading that save gives it the
+    // same id), then note, tie, note, rest.
     std::vector<BYTE> kinds;
     for (int i = 1; i < system->m_arrMsgMap.GetSize(); ++i) {
         CKVMsg* msg = system->GetMsgFromMap(static_cast<DWORD>(i));
@@ -448,7 +450,7 @@ TEST_F(KVRecordTieTest, IdsRunInReadingOrderAndTiesRelink)
         EXPECT_EQ(msg->m_dwMsgId, static_cast<DWORD>(i));
         kinds.push_back(msg->m_byKind);
     }
-    EXPECT_EQ(kinds, (std::vector<BYTE> {MSG_NOTE, MSG_TIE, MSG_NOTE, MSG_REST, MSG_STAFFNAME}));
+    EXPECT_EQ(kinds, (std::vector<BYTE> {MSG_STAFFNAME, MSG_NOTE, MSG_TIE, MSG_NOTE, MSG_REST}));
     ExpectLinked(ReadMeas(other, 0, 0), ReadMeas(other, 0, 0));
 }
 

@@ -3,10 +3,20 @@
 
 #include "support/SelectionSupport.h"
 
+#include "KvcFile.h"
+#include "import/EncImport.h"
 #include "model/KVStaff.h"
 #include "model/MidiNoteHead.h"
+#include "support/Drawing.h"
+#include "support/EncoreWriter.h"
+#include "support/ScoreIntegrity.h"
+#include "support/Spelling.h"
+#include "support/VoiceMusic.h"
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,6 +56,103 @@ protected:
         return out;
     }
 
+    // A note of a given key, written with an accidental or none.
+    CKVMsg* Written(CKVObject* parent, short x, short y, BYTE key, BYTE accidental = ACCI_NONE,
+                    BYTE code = DUR_QUARTER, BYTE voice = 1)
+    {
+        CKVMsg* note = score->Note(parent, {.x = x, .y = y, .code = code, .voice = voice, .accidental = accidental});
+        kvtest::ScoreBuilder::SetMidiHead(note, MidiNoteHead {.byKey = key});
+        return note;
+    }
+
+    // The score written as the host writes a file, and read back.
+    static std::vector<unsigned char> WholeFile(CKVDoc& doc)
+    {
+        CMemFile file;
+        EXPECT_EQ(kvorel::WriteKvcFile(&file, doc), 1);
+        std::vector<unsigned char> bytes(file.GetLength());
+        file.SeekToBegin();
+        file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+        return bytes;
+    }
+    void ReadBack(CKVDoc& doc)
+    {
+        score = std::make_unique<kvtest::ScoreBuilder>(kvtest::ScoreBuilder::Read::kWholeFile, WholeFile(doc));
+        kvtest::StartUndoRecording(Doc());
+        Doc().JumpToPage(0);
+    }
+
+    // The bytes a save gives once `saved` is loaded.
+    static std::vector<unsigned char> SavedAgain(std::vector<unsigned char> saved)
+    {
+        CMemFile file(saved.data(), static_cast<UINT>(saved.size()));
+        CKVDoc loaded;
+        EXPECT_EQ(loaded.Load(&file, 3), 0);
+        return kvtest::SavedBytes(loaded);
+    }
+
+    // Every note of a staff as it sounds: "m<measure> v<voice> @<start>
+    // <key>[~] <length>[ grace]", a chord's notes one by one.
+    static std::vector<std::string> Heard(CKVDoc& doc, int staff)
+    {
+        std::vector<std::string> heard;
+        for (const auto& [where, line] : kvtest::MusicOf(doc)) {
+            const auto& [ossia, at, meas, voice] = where;
+            for (const kvtest::Sounded& s : line) {
+                for (const auto& [key, tied] : s.keys) {
+                    if (!ossia && at == staff)
+                        heard.push_back("m" + std::to_string(meas) + " v" + std::to_string(voice) + " @" +
+                                        std::to_string(s.start) + " " + kvtest::KeyName(key) + (tied ? "~ " : " ") +
+                                        std::to_string(s.lengthNum) + "/" + std::to_string(s.lengthDen) +
+                                        (s.grace ? " grace" : ""));
+                }
+            }
+        }
+        return heard;
+    }
+
+    // The spelling faults that name a staff.
+    static std::vector<std::string> MisspelledOn(CKVDoc& doc, int staff)
+    {
+        std::vector<std::string> faults = kvtest::SpellingProblems(doc);
+        const std::string on = "staff " + std::to_string(staff) + " ";
+        std::erase_if(faults, [&](const std::string& f) { return f.rfind(on, 0) != 0; });
+        return faults;
+    }
+
+    // Splits a staff by key at C4 or by voice, undo recorded, and expects
+    // every note of it heard on one of the two staves as before (its key,
+    // start, length, grace flag and tie), no note of either drawn otherwise
+    // than it sounds that was not before, undo and redo to give back the
+    // saved bytes, and a save and a load to change nothing, the second
+    // time byte for byte (the first gives the new staff its name symbol).
+    void ExpectSplitKeepsTheMusic(int staff, int byVoice, DWORD mask)
+    {
+        std::vector<std::string> before = Heard(Doc(), staff);
+        const size_t misspelled = MisspelledOn(Doc(), staff).size();
+        const std::vector<std::string> problems = kvtest::CheckedStep(Doc(), [&] {
+            Doc().ResetBackup();
+            Doc().SplitStaff(staff, byVoice, 60, 1, mask, 1, 0, nullptr);
+        });
+        EXPECT_TRUE(problems.empty()) << kvtest::Joined(problems);
+        const std::vector<unsigned char> second = SavedAgain(kvtest::SavedBytes(Doc()));
+        EXPECT_TRUE(SavedAgain(second) == second) << "a second save and load change the bytes";
+
+        std::vector<std::string> after = Heard(Doc(), staff);
+        const std::vector<std::string> below = Heard(Doc(), staff + 1);
+        after.insert(after.end(), below.begin(), below.end());
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        std::vector<std::string> changed;
+        std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(),
+                                      std::back_inserter(changed));
+        EXPECT_TRUE(changed.empty()) << "notes lost or gained:" << kvtest::Joined(changed);
+        std::vector<std::string> now = MisspelledOn(Doc(), staff);
+        const std::vector<std::string> lower = MisspelledOn(Doc(), staff + 1);
+        now.insert(now.end(), lower.begin(), lower.end());
+        EXPECT_LE(now.size(), misspelled) << kvtest::Joined(now);
+    }
+
     // C4 + E4 at 0, G3 at 64, D5 at 128, all quarters.
     void Recorded()
     {
@@ -73,6 +180,117 @@ TEST_F(SplitTest, AChordIsSplitByKeyWithoutARestUnderIt)
     EXPECT_EQ(Content(Meas(1, 0)), (std::vector<std::string> {"n-80@0", "n-56@64", "r@128"}));
     EXPECT_EQ(Content(Meas(0, 0)), (std::vector<std::string> {"n0@0", "r@64", "n-48@128"}));
     EXPECT_EQ(Doc().m_bModified, 1);
+}
+
+// Rows of one treble staff of 4/4 measures read from a file: positions
+// with L = 16, E4 on the bottom line (0), B3 at 24, A3 at 32, G3 at 40.
+class SplitKeepsTest;
+struct KeptRow {
+    const char* fault;
+    int byVoice;
+    DWORD mask;
+    void (*build)(SplitKeepsTest&);
+};
+
+void PrintTo(const KeptRow& row, std::ostream* out)
+{
+    *out << row.fault;
+}
+
+class SplitKeepsTest : public SplitTest, public ::testing::WithParamInterface<KeptRow> {
+public:
+    using SplitTest::Meas;
+    using SplitTest::Written;
+    CKVMsg* Rest(CKVObject* parent, short x, BYTE code, BYTE voice = 1)
+    {
+        return score->Rest(parent, {.x = x, .code = code, .voice = voice});
+    }
+    CKVMsg* Tie(CKVMsg* a, CKVMsg* b) { return score->Tie(a, b); }
+};
+
+TEST_P(SplitKeepsTest, EveryNoteKeepsItsKeyTimeAndTie)
+{
+    GetParam().build(*this);
+    score->Settle();
+    ReadBack(Doc());
+    ExpectSplitKeepsTheMusic(0, GetParam().byVoice, GetParam().mask);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SplitKeepsTest,
+    ::testing::Values(
+        KeptRow {"AFlatWrittenWentDownAsTheFlatOfTheStepBelow", 0, 0,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.Written(m, 0, 24, 58, ACCI_FLAT);
+                     k.Written(m, 64, -40, 74);
+                     k.Written(m, 128, 24, 58);
+                     k.Rest(m, 192, DUR_QUARTER);
+                 }},
+        KeptRow {"EighthsPlayedOneAfterTheOtherWentDownAsAChord", 0, 0,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.Written(m, 0, -16, 67, ACCI_NONE, DUR_HALF);
+                     k.Written(m, 128, 24, 59, ACCI_NONE, DUR_EIGHTH);
+                     k.Written(m, 134, 32, 57, ACCI_NONE, DUR_EIGHTH);
+                     k.Rest(m, 192, DUR_QUARTER);
+                 }},
+        KeptRow {"ANoteHeldByATieStayedAboveAndLostItsTie", 0, 0,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.Tie(k.Written(m, 0, 40, 55), k.Written(m, 6, 40, 55));
+                     k.Written(m, 128, 32, 57);
+                     k.Rest(m, 192, DUR_QUARTER);
+                 }},
+        KeptRow {"ATieOverTheBarLineLostItAndTheFlatItCarries", 0, 0,
+                 [](SplitKeepsTest& k) {
+                     k.Rest(k.Meas(0, 0), 0, DUR_HALF);
+                     CKVMsg* held = k.Written(k.Meas(0, 0), 128, 24, 58, ACCI_FLAT, DUR_HALF);
+                     k.Tie(held, k.Written(k.Meas(0, 1), 0, 24, 58, ACCI_NONE, DUR_HALF));
+                     k.Written(k.Meas(0, 1), 128, 24, 59, ACCI_NATURAL, DUR_HALF);
+                 }},
+        KeptRow {"AVoiceThatWentDownTookTheFlatAnotherVoiceReads", 1, 0x1,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.Written(m, 0, 24, 58, ACCI_FLAT);
+                     k.Written(m, 64, 16, 60);
+                     k.Rest(m, 128, DUR_HALF);
+                     k.Rest(m, 0, DUR_QUARTER, 2);
+                     k.Written(m, 64, 24, 58, ACCI_NONE, DUR_QUARTER, 2);
+                     k.Rest(m, 128, DUR_HALF, 2);
+                 }},
+        KeptRow {"ANoteTiedFromAVoiceThatWentDownStayedAbove", 1, 0x1,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     CKVMsg* held = k.Written(m, 0, 40, 55, ACCI_NONE, DUR_HALF);
+                     k.Rest(m, 128, DUR_HALF);
+                     k.Rest(m, 0, DUR_HALF, 2);
+                     k.Tie(held, k.Written(m, 128, 40, 55, ACCI_NONE, DUR_HALF, 2));
+                 }}),
+    [](const ::testing::TestParamInfo<KeptRow>& info) { return std::string(info.param.fault); });
+
+// atraing.enc as the host imports and saves it, its staff 14 (whose 742 E
+// flats went down as D flats) split by key with the staves beside it.
+TEST_F(SplitTest, ASplitOfARealScoreKeepsItsMusic)
+{
+    const auto path = kvtest::SharedEncoreFile("atraing.enc");
+    if (!path)
+        GTEST_SKIP() << "atraing.enc is not there";
+    std::ifstream in(*path, std::ios::binary);
+    std::vector<BYTE> encore((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CMemFile file(encore.data(), static_cast<UINT>(encore.size()));
+    CKVDoc imported;
+    CEncDoc enc;
+    ASSERT_EQ(ImportEncore(file, enc, imported, kvtest::MakeRecordingDC(800, 600, 72).get(), imported.m_ScoreView,
+                           nullptr),
+              1);
+    imported.m_bBackupRecord = 0;
+    const int staves = imported.m_arrSystem.GetAt(0)->GetStaffNum();
+    ASSERT_GT(staves, 15);
+    imported.DeleteStaves(16, staves - 1, 0);
+    imported.DeleteStaves(0, 12, 0);
+    ReadBack(imported);
+    ExpectSplitKeepsTheMusic(1, 0, 0);
 }
 
 TEST_F(SplitTest, KeepingTheOriginalLeavesTheUpperStaffWhole)
