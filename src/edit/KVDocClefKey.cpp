@@ -10,10 +10,13 @@
 #include "model/MeasPlace.h"
 #include "model/KVMsg.h"
 #include "model/KVStaff.h"
+#include "timing/TieLinks.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -80,6 +83,7 @@ int CKVDoc::UpdateClefType(CKVMeas* meas, short clef, int x)
     const BYTE old = staff->m_arrMeas.GetAt(start)->m_byInitClef;
     if (start == 0 && clef != old && clef == CKVStaff::CLEF_DRUM)
         std::memset(staff->m_byChannel, CKVStaff::DRUM_CHANNEL, sizeof(staff->m_byChannel));
+    tielink::HeldTies held(*staff, start);
     for (int i = start; i < staff->m_arrMeas.GetSize(); ++i) {
         CKVMeas* target = staff->m_arrMeas.GetAt(i);
         if (target->m_byInitClef != old)
@@ -92,6 +96,8 @@ int CKVDoc::UpdateClefType(CKVMeas* meas, short clef, int x)
         if (HoldsClefChange(target))
             break;
     }
+    for (CKVMeas* moved : held.Rejoin())
+        moved->UpdatePos(0, kStemOfVoice, 0, 0);
     return 1;
 }
 
@@ -101,20 +107,31 @@ void CKVDoc::UpdateClefType(CKVMeas* meas)
     const int index = measplace::IndexOnStaff(staff, meas);
     if (index < 0)
         return;
+    // Every measure is backed up before the ties are taken: a backup puts
+    // copies of its notes in place.
+    for (int i = index; i < staff->GetMeasNum(); ++i) {
+        if (CKVMeas* target = staff->GetMeas(i))
+            target->ObjectBackup(kBackupRecorded, kBackupCrossStaff);
+    }
+    const auto layOut = [&](CKVMeas& target) {
+        for (int voice = 1; voice <= CKVMeas::VOICES; ++voice)
+            target.UpdatePos(static_cast<BYTE>(voice), m_CtrlTool.m_byStemDir[voice - 1], 0, 0);
+    };
+    tielink::HeldTies held(*staff, index);
     CKVMeas* previous = nullptr;
     for (int i = index; i < staff->GetMeasNum(); ++i) {
         CKVMeas* target = staff->GetMeas(i);
         if (!target)
             break;
-        target->ObjectBackup(kBackupRecorded, kBackupCrossStaff);
         if (CKVMeas* live = target->GetCurBackupObj())
             target = live;
         target->m_byInitClef = previous ? previous->GetLastClefType() : target->GetClefType();
         target->SetParamFromMidiKey();
-        for (int voice = 1; voice <= CKVMeas::VOICES; ++voice)
-            target->UpdatePos(static_cast<BYTE>(voice), m_CtrlTool.m_byStemDir[voice - 1], 0, 0);
+        layOut(*target);
         previous = target;
     }
+    for (CKVMeas* moved : held.Rejoin())
+        layOut(*moved);
     m_bModified = 1;
 }
 
@@ -130,6 +147,7 @@ int CKVDoc::InsertNewClefMsg(CKVMeas* meas, short clef, int x)
     if (!(index == 0 && insideHeader) && (kind == CKVStaff::KIND_DRUM || kind == CKVStaff::KIND_DRUM_SECOND))
         return 0;
 
+    tielink::HeldTies held(*staff, index);
     int start = index;
     if (insideHeader) {
         // The measure itself changes with the walk below, which starts there.
@@ -147,27 +165,30 @@ int CKVDoc::InsertNewClefMsg(CKVMeas* meas, short clef, int x)
         meas->SetParamFromMidiKey();
         m_bModified = 1;
         // A later clef change in this measure rules from there on.
-        if (HoldsClefChange(meas, added->m_nPosX))
+        if (HoldsClefChange(meas, added->m_nPosX)) {
+            held.Rejoin();
             return 1;
+        }
         start = index + 1;
     }
     m_bModified = 1;
-    if (start >= staff->GetMeasNum())
-        return 1;
-    const BYTE old = staff->GetMeas(start)->m_byInitClef;
-    if (start == 0 && clef != old && clef == CKVStaff::CLEF_DRUM)
-        std::memset(staff->m_byChannel, CKVStaff::DRUM_CHANNEL, sizeof(staff->m_byChannel));
-    for (int i = start; i < staff->GetMeasNum(); ++i) {
-        CKVMeas* target = staff->GetMeas(i);
-        if (target->m_byInitClef != old)
-            break;
-        target->m_byInitClef = static_cast<BYTE>(clef);
-        if (kind != CKVStaff::KIND_NORMAL)
-            target->DeleteAllUpDownMsg(kWithUpList, kWithDownList);
-        target->SetParamFromMidiKey();
-        if (HoldsClefChange(target))
-            break;
+    if (start < staff->GetMeasNum()) {
+        const BYTE old = staff->GetMeas(start)->m_byInitClef;
+        if (start == 0 && clef != old && clef == CKVStaff::CLEF_DRUM)
+            std::memset(staff->m_byChannel, CKVStaff::DRUM_CHANNEL, sizeof(staff->m_byChannel));
+        for (int i = start; i < staff->GetMeasNum(); ++i) {
+            CKVMeas* target = staff->GetMeas(i);
+            if (target->m_byInitClef != old)
+                break;
+            target->m_byInitClef = static_cast<BYTE>(clef);
+            if (kind != CKVStaff::KIND_NORMAL)
+                target->DeleteAllUpDownMsg(kWithUpList, kWithDownList);
+            target->SetParamFromMidiKey();
+            if (HoldsClefChange(target))
+                break;
+        }
     }
+    held.Rejoin();
     return 1;
 }
 
@@ -197,6 +218,9 @@ int CKVDoc::UpdateDelClefType(CKVMsg* clefChange)
         return 1;
     CKVStaff* staff = measplace::StaffOf(*meas);
     const int index = measplace::IndexOnStaff(staff, meas);
+    std::optional<tielink::HeldTies> held;
+    if (staff && index >= 0)
+        held.emplace(*staff, index);
     meas->RemoveMsgAt(at);
 
     // The clef in force where the removed change stood.
@@ -216,18 +240,20 @@ int CKVDoc::UpdateDelClefType(CKVMsg* clefChange)
     }
     meas->SetParamFromMidiKey();
     meas->UpdatePos(0, kStemOfVoice, 0, 0);
-    if (later || index < 0)
-        return 1;
-    for (int i = index + 1; i < staff->GetMeasNum(); ++i) {
-        CKVMeas* target = staff->GetMeas(i);
-        if (!target || target->m_byInitClef == clef)
-            break;
-        target->m_byInitClef = clef;
-        target->SetParamFromMidiKey();
-        target->UpdatePos(0, kStemOfVoice, 0, 0);
-        if (HoldsClefChange(target))
-            break;
+    if (!later && index >= 0) {
+        for (int i = index + 1; i < staff->GetMeasNum(); ++i) {
+            CKVMeas* target = staff->GetMeas(i);
+            if (!target || target->m_byInitClef == clef)
+                break;
+            target->m_byInitClef = clef;
+            target->SetParamFromMidiKey();
+            target->UpdatePos(0, kStemOfVoice, 0, 0);
+            if (HoldsClefChange(target))
+                break;
+        }
     }
+    for (CKVMeas* moved : held ? held->Rejoin() : std::vector<CKVMeas*>())
+        moved->UpdatePos(0, kStemOfVoice, 0, 0);
     return 1;
 }
 

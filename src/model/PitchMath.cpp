@@ -91,6 +91,27 @@ bool PositionOfKey(int key, int clef, const int* spelling, const StaffUnits& u, 
     return true;
 }
 
+bool IsPitchedClef(int clef)
+{
+    return clef >= 1 && clef <= 9 && clef != CKVStaff::CLEF_DRUM;
+}
+
+bool ClefShift(int from, int to, const StaffUnits& u, int& dy)
+{
+    dy = 0;
+    if (from == to)
+        return true;
+    int kFrom = 0;
+    int cFrom = 0;
+    int kTo = 0;
+    int cTo = 0;
+    if (!u.Valid() || !ClefParams(from, u, kFrom, cFrom) || !ClefParams(to, u, kTo, cTo))
+        return false;
+    // A position reads k x octave - (y + c) steps above the lowest key.
+    dy = (kTo - kFrom) * u.octave - (cTo - cFrom);
+    return true;
+}
+
 int AccidentalCodeOf(BYTE accidentalByte)
 {
     const int code = accidentalByte & ACCI_CODE_MASK;
@@ -255,6 +276,35 @@ PosPitch NaturalOf(CKVMsg& note, int clef, const StaffUnits& u)
         return drum;
     }
     return PitchOfPosition(PitchY(note), clef, u);
+}
+
+int ClefInForce(CKVMsg& note)
+{
+    CKVMeas* meas = ContextMeasure(note);
+    if (!meas)
+        return 0;
+    bool changes = false;
+    int byPosition = meas->m_byInitClef;
+    for (DWORD id : tickmath::ChildIds(*meas)) {
+        const CKVMsg* msg = tickmath::Resolve(*meas, id);
+        if (msg && msg->m_byKind == MSG_CLEF) {
+            changes = true;
+            if (msg->m_nPosX <= note.m_nPosX)
+                byPosition = ClefOf(*msg);
+        }
+    }
+    // Without a clef change the walk has nothing to tell.
+    if (!changes)
+        return meas->m_byInitClef;
+    int clef = meas->m_byInitClef;
+    for (DWORD id : WalkCopy(*meas, kWalkCrossStaff)) {
+        const CKVMsg* msg = tickmath::Resolve(*meas, id);
+        if (msg == &note)
+            return clef;
+        if (msg && msg->m_byKind == MSG_CLEF)
+            clef = ClefOf(*msg);
+    }
+    return byPosition;
 }
 
 std::vector<DWORD> WalkCopy(CKVMeas& meas, int withCrossStaff)

@@ -55,6 +55,13 @@ PosPitch PitchOfPosition(int y, int clef, const StaffUnits& units);
 // The position of a key under clefs 1-7, with the degree of key mod 12 taken
 // from `spelling`. False for other clefs or damaged units.
 bool PositionOfKey(int key, int clef, const int* spelling, const StaffUnits& units, int& y);
+// Whether a clef code reads a pitch from a position: 1-7, and 9 as 1.
+bool IsPitchedClef(int clef);
+// How far a position moves to stay on its line or space when it is read
+// under clef `to` in place of `from`: the one natural key both read there.
+// 0 for one clef; false where either clef reads no pitch or the units are
+// damaged.
+bool ClefShift(int from, int to, const StaffUnits& units, int& dy);
 
 // The accidental code of an accidental byte: its low three bits, where the
 // unused codes 6 and 7 count as none.
@@ -114,6 +121,12 @@ int ClefOf(const CKVMsg& clefChange);
 // The clef in force at a position word of a measure: its initial clef,
 // replaced by each clef change among its direct children at or before x.
 int ClefAtPosition(CKVMeas& meas, int x);
+
+// The clef in force at a note: the one its context measure's walk has set
+// when it meets the note (the initial clef, then each clef change before
+// it). A note the walk does not list reads the clef changes at or before its
+// position word; 0 (no pitch) without a measure.
+int ClefInForce(CKVMsg& note);
 
 // The drum key of a note's position through its staff's kit (clef 8): the
 // table byte of (head type, row); outside the table, or for 255, the key in

@@ -97,16 +97,16 @@ std::vector<CKVMsg*> FirstNotesAfter(CKVMeas& meas, const CKVMsg& a, int x, bool
 
 // Whether the first place a tie from a meets after it leaves room for a tie
 // to b: it lies beyond b, or one of its notes continues a's pitch at a's
-// place, at or beyond b. keyOk tells whether a note's key continues a's.
+// step, at or beyond b. keyOk tells whether a note's key continues a's.
 template <class KeyOk>
-bool NothingBetween(const std::vector<CKVMsg*>& first, const CKVMsg& a, const CKVMsg& b, KeyOk keyOk)
+bool NothingBetween(const std::vector<CKVMsg*>& first, CKVMsg& a, const CKVMsg& b, KeyOk keyOk)
 {
     if (first.empty())
         return false;
     if (first.front()->m_nPosX > b.m_nPosX)
         return true;
     for (CKVMsg* note : first) {
-        if (note->m_nPosY == a.m_nPosY && note->m_nPosX >= b.m_nPosX && keyOk(note))
+        if (note->m_nPosX >= b.m_nPosX && keyOk(note) && tielink::AtOneStep(a, *note))
             return true;
     }
     return false;
@@ -255,7 +255,7 @@ TieStep PlanTie(CKVMsg* a, CKVMsg* b, bool toggle, LinkPlan& plan)
         plan.taken.push_back({existing, a, b});
     if (existing && toggle)
         return TieStep::Untie;
-    if (a->m_nPosY != b->m_nPosY || std::abs(static_cast<int>(a->GetMidiKey()) - b->GetMidiKey()) > 1)
+    if (!tielink::AtOneStep(*a, *b) || std::abs(static_cast<int>(a->GetMidiKey()) - b->GetMidiKey()) > 1)
         return TieStep::Refused;
     plan.first = a;
     plan.second = b;
@@ -317,7 +317,9 @@ int TieRuleAllows(CKVMsg* a, CKVMsg* b, int align, bool& aligning)
     aligning = false;
     if (!IsNote(a) || !IsNote(b) || a == b)
         return 0;
-    if (a->m_nPosY != b->m_nPosY)
+    // One step, as the clefs in force read it: a clef change between the
+    // notes puts it at two heights.
+    if (!tielink::AtOneStep(*a, *b))
         return 0;
     const int keyA = a->GetMidiKey();
     const int keyB = b->GetMidiKey();

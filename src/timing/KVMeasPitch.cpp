@@ -63,13 +63,16 @@ short CKVMeas::SetParamFromMidiKey(const std::set<DWORD>* only)
             continue;
         // A held note reads as one: a note whose tie carries the key of the
         // note it continues keeps that note's step, whatever another note
-        // wrote between them, and shows no accidental of its own. A note
-        // spelled here whose tie start took another step for the same key
-        // (pasted under another key signature) joins it there first: left
-        // at its old step, the tie would join two steps.
+        // wrote between them, and shows no accidental of its own; re-derived
+        // whole (a clef change), the measure also leaves one tied on over the
+        // bar line that carries that key writing nothing, whatever is in
+        // force here. A note spelled here whose tie start took another step
+        // for the same key (pasted under another key signature) joins it
+        // there first: left at its old step, the tie would join two steps.
         if (!only || only->count(msg->m_dwMsgId))
             tielink::StandWithTieStart(*msg);
-        if (tielink::TieHidesAccidental(*msg) && tielink::SpelledWithTieStart(*msg))
+        if ((tielink::TieHidesAccidental(*msg) && tielink::SpelledWithTieStart(*msg)) ||
+            (!only && tielink::TieCarriesKey(*msg)))
             continue;
         if (only && !only->count(msg->m_dwMsgId)) {
             const int written = AccidentalCodeOf(msg->m_byAccidental);

@@ -5,11 +5,13 @@
 #include "model/DrumTable.h"
 #include "model/KVMeas.h"
 #include "model/KVMsg.h"
+#include "timing/TieLinks.h"
 
 #include <cstring>
 
 void CKVStaff::SetClefType(BYTE clef)
 {
+    tielink::HeldTies held(*this, 0);
     m_byClefType = clef;
     for (int i = 0; i < m_arrMeas.GetSize(); ++i) {
         if (CKVMeas* meas = m_arrMeas.GetAt(i))
@@ -21,6 +23,8 @@ void CKVStaff::SetClefType(BYTE clef)
             meas->UpdatePos(0, kStemDefault, 0, 0);
         }
     }
+    for (CKVMeas* moved : held.Rejoin())
+        moved->UpdatePos(0, kStemDefault, 0, 0);
     if (clef != CLEF_DRUM)
         return;
 

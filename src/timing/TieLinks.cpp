@@ -273,15 +273,33 @@ namespace {
 
 constexpr WORD kStaffSides = MSGFLAG_STAFF_UP | MSGFLAG_STAFF_DOWN;
 
-// Whether `next` stands as `note` stood: its key, the position it was read
-// at, and drawn on the same staff.
+// Whether `next` stands as `note` stood: its key, the step of the position
+// `note` was read at (a clef change between them puts that step at another
+// height), and drawn on the same staff.
 bool StoodWith(CKVMsg& note, CKVMsg& next, int y)
 {
-    return next.m_byKind == MSG_NOTE && next.GetMidiKey() == note.GetMidiKey() && kvpitch::PitchY(next) == y &&
-           (next.m_wFlag & kStaffSides) == (note.m_wFlag & kStaffSides);
+    return next.m_byKind == MSG_NOTE && next.GetMidiKey() == note.GetMidiKey() &&
+           (next.m_wFlag & kStaffSides) == (note.m_wFlag & kStaffSides) &&
+           kvpitch::PitchY(next) + StepShift(next, note) == y;
 }
 
 } // namespace
+
+int StepShift(CKVMsg& from, CKVMsg& to)
+{
+    int dy = 0;
+    const kvpitch::StaffUnits units = kvpitch::UnitsOf(from);
+    if (!kvpitch::ClefShift(kvpitch::ClefInForce(from), kvpitch::ClefInForce(to), units, dy))
+        return 0;
+    return dy;
+}
+
+bool AtOneStep(CKVMsg& a, CKVMsg& b)
+{
+    if (kvpitch::IsCrossStaff(a) || kvpitch::IsCrossStaff(b))
+        return a.m_nPosY == b.m_nPosY;
+    return a.m_nPosY + StepShift(a, b) == b.m_nPosY;
+}
 
 bool SpelledWithTieStart(CKVMsg& note)
 {
@@ -512,14 +530,19 @@ bool StandWith(CKVMsg& note, CKVMsg* first, CKVMsg* second, bool ruled)
 {
     CKVMsg* other = first == &note ? second : first;
     if (!first || !second || !other || other == &note || other->m_byKind != MSG_NOTE ||
-        kvpitch::IsCrossStaff(*other) || other->GetMidiKey() != note.GetMidiKey() || other->m_nPosY == note.m_nPosY)
+        kvpitch::IsCrossStaff(*other) || other->GetMidiKey() != note.GetMidiKey())
+        return false;
+    // The other note's step where this one stands: across a clef change at
+    // another height.
+    const short target = static_cast<short>(other->m_nPosY + StepShift(*other, note));
+    if (target == note.m_nPosY)
         return false;
     const short y = note.m_nPosY;
     const BYTE accidental = note.m_byAccidental;
-    note.m_nPosY = other->m_nPosY;
+    note.m_nPosY = target;
     kvpitch::SetAccidentalCode(note, ACCI_NONE);
     note.UpdateNoteKeySignature(kKeepSpelling, kKeepStep);
-    if (note.m_nPosY == other->m_nPosY && note.GetMidiKeyFromPosY(nullptr, nullptr) == note.GetMidiKey() &&
+    if (note.m_nPosY == target && note.GetMidiKeyFromPosY(nullptr, nullptr) == note.GetMidiKey() &&
         !(ruled && TieRuleRefuses(first, second, false))) {
         note.MakeNoteMarkCtrl();
         return true;
@@ -565,6 +588,76 @@ bool TieStartComesFirst(CKVMsg& note)
     if (tickmath::MeasureOf(first) != tickmath::MeasureOf(&note))
         return true;
     return MsgTimeKey(*first) < MsgTimeKey(note);
+}
+
+namespace {
+
+// Whether a note's place reads a pitch: on a staff that sounds through no
+// drum kit, under a clef that reads one.
+bool ReadsPitch(CKVMsg& note)
+{
+    CKVMeas* meas = kvpitch::ContextMeasure(note);
+    return meas && !kvpitch::IsDrumKind(measplace::StaffKindOf(meas)) &&
+           kvpitch::IsPitchedClef(kvpitch::ClefInForce(note));
+}
+
+// Puts a note tied on from `start` at its step writing nothing, where it then
+// carries that note's key (TieCarriesKey), as it did before a command moved
+// it; leaves it as it was otherwise. True when it moved.
+bool CarryFrom(CKVMsg& end, CKVMsg& start)
+{
+    const short y = end.m_nPosY;
+    const BYTE accidental = end.m_byAccidental;
+    end.m_nPosY = static_cast<short>(start.m_nPosY + StepShift(start, end));
+    kvpitch::SetAccidentalCode(end, ACCI_NONE);
+    if (!TieCarriesKey(end)) {
+        end.m_nPosY = y;
+        end.m_byAccidental = accidental;
+        return false;
+    }
+    end.MakeNoteMarkCtrl();
+    return true;
+}
+
+} // namespace
+
+HeldTies::HeldTies(CKVStaff& staff, int first)
+{
+    for (LONG m = std::max(first, 0); m < staff.GetMeasNum(); ++m) {
+        CKVMeas* meas = staff.GetMeas(m);
+        for (CKVMsg* end : meas ? NotesOf(*meas) : std::vector<CKVMsg*>()) {
+            CKVMsg* start = (end->m_wFlag & MSGFLAG_TIE_END) ? TiedFrom(*end) : nullptr;
+            if (start && start != end && start->m_byKind == MSG_NOTE && !kvpitch::IsCrossStaff(*start) &&
+                !kvpitch::IsCrossStaff(*end) && start->GetMidiKey() == end->GetMidiKey() && ReadsPitch(*start) &&
+                ReadsPitch(*end) && AtOneStep(*start, *end))
+                m_ties.push_back({start, end, end->m_nPosY, kvpitch::ClefInForce(*end), TieCarriesKey(*end)});
+        }
+    }
+}
+
+std::vector<CKVMeas*> HeldTies::Rejoin()
+{
+    std::vector<CKVMeas*> moved;
+    // Met in the order of the staff, a chain of ties follows its first note.
+    for (const Held& held : m_ties) {
+        if (TiedFrom(*held.end) != held.start || held.start->GetMidiKey() != held.end->GetMidiKey() ||
+            !ReadsPitch(*held.start) || !ReadsPitch(*held.end) || AtOneStep(*held.start, *held.end))
+            continue;
+        const bool endMoved = held.end->m_nPosY != held.endY || kvpitch::ClefInForce(*held.end) != held.endClef;
+        CKVMsg* follower = endMoved ? held.end : held.start;
+        // A note that carried its key from the note it is tied from carries
+        // it again, as the user wrote it, where it can.
+        const bool carries = endMoved && held.carried && CarryFrom(*held.end, *held.start);
+        if (!carries && !StandWith(*follower, held.start, held.end, !kJudgeTieRule))
+            continue;
+        CKVMeas* meas = tickmath::MeasureOf(follower);
+        if (meas && std::find(moved.begin(), moved.end(), meas) == moved.end())
+            moved.push_back(meas);
+    }
+    // The accidental a moved note writes now counts for the notes after it.
+    for (CKVMeas* meas : moved)
+        meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    return moved;
 }
 
 namespace {

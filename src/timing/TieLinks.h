@@ -15,6 +15,7 @@
 #include <vector>
 
 class CKVDoc;
+class CKVStaff;
 
 namespace tielink {
 
@@ -66,6 +67,18 @@ CKVMsg* TiedInto(CKVMsg& note);
 // The first note of the tie a note ends; null when it ends none or that
 // note is gone.
 CKVMsg* TiedFrom(CKVMsg& note);
+
+// The distance that carries a position of `from` to the same step under
+// the clef in force at `to` (kvpitch::ClefInForce): 0 where the two notes
+// stand under one clef, or where either clef reads no pitch. Two notes at one
+// step across a clef change stand at two heights.
+int StepShift(CKVMsg& from, CKVMsg& to);
+
+// Whether two notes stand at one step as their clefs read them: at one
+// height under one clef, and across a clef change where the one's step lies
+// under the other's clef. Notes drawn on another staff compare their heights
+// as they are.
+bool AtOneStep(CKVMsg& a, CKVMsg& b);
 
 // Whether a note is spelled with the note it is tied from: it ends a tie
 // whose first note has its key and stands at its step, so that the two read
@@ -178,6 +191,33 @@ bool StandWithTieStart(CKVMsg& note);
 // tie carry that note's key; a note whose tie comes from a note met later
 // reads the accidentals in force before it, its own hidden by the tie.
 bool TieStartComesFirst(CKVMsg& note);
+
+// The ties of a staff that join two notes of one key at one step, from a
+// measure on, taken before a command re-derives the positions of those
+// measures from their keys under other clefs (CKVMeas::SetParamFromMidiKey):
+// it places each note on its own, so a note it moves may leave the note it
+// is tied with at another step. Rejoin, once the command has, stands the two
+// notes of each such tie at one step again (StandWith): the note the tie runs
+// into follows its first note where the command moved it or changed its
+// clef, else the first note follows it; a note that carried the first note's
+// key, writing nothing, carries it again. The measures of the notes moved are
+// spelled again and given back, for a command that lays out what it changed.
+// Notes drawn on another staff are left as they are.
+class HeldTies {
+public:
+    HeldTies(CKVStaff& staff, int first);
+    std::vector<CKVMeas*> Rejoin();
+
+private:
+    struct Held {
+        CKVMsg* start;
+        CKVMsg* end;
+        short endY;
+        int endClef;
+        bool carried; // the end carried the first note's key (TieCarriesKey)
+    };
+    std::vector<Held> m_ties;
+};
 
 // The notes of a measure, the members of its chords and beam groups among
 // them.

@@ -6,7 +6,11 @@
 #include "model/KVMsg.h"
 #include "model/KVStaff.h"
 #include "model/KVSystem.h"
+#include "model/PitchMath.h"
+#include "support/ScoreIntegrity.h"
+#include "support/Spelling.h"
 #include "support/StructureSupport.h"
+#include "timing/TieLinks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -110,6 +114,145 @@ TEST_F(ClefTempoBarTest, TheClefInForceIsCarriedFromAMeasureToTheEnd)
     score->ClefChange(score->Meas(0, 1), 100, 2);
     StepOnly([&] { Doc().UpdateClefType(score->Meas(0, 1)); });
     EXPECT_EQ(InitClefs(0), Clefs(2, 11));
+}
+
+// A clef change before the note a tie runs into, on each path a clef change
+// takes: that note is drawn at its key under the clef in force where it
+// stands, at its first note's step (a note that carried its key over the bar
+// line writing nothing still does), the two stay tied, and undo gives the
+// score back.
+TEST_F(ClefTempoBarTest, ATieEndStandsAtItsKeyUnderTheClefInForceAtIt)
+{
+    constexpr BYTE kTreble = 1;
+    constexpr BYTE kBass = 2;
+    constexpr BYTE kC5 = 72;
+    constexpr BYTE kGSharp4 = 68;
+    constexpr BYTE kASharp4 = 70;
+    constexpr BYTE kBFlat4 = 70;
+    constexpr int kG4 = 67;
+    constexpr int kA4 = 69;
+    constexpr int kB4 = 71;
+    // Line spacing 8: a step is 4 units up from E4 on the bottom line.
+    constexpr short kC5Y = -20;
+    constexpr short kG4Y = -8;
+    constexpr short kA4Y = -12;
+    constexpr short kB4Y = -16;
+    const auto note = [&](int m, short x, short y, BYTE code, BYTE key, BYTE voice = 1, BYTE accidental = 0) {
+        CKVMsg* made =
+            score->Note(score->Meas(0, m), {.x = x, .y = y, .code = code, .voice = voice, .accidental = accidental});
+        made->SetMidiKey(key);
+        return made;
+    };
+    const auto halves = [&](short y, BYTE key, BYTE secondVoice) {
+        score->Tie(note(1, 0, y, DUR_HALF, key), note(1, 128, y, DUR_HALF, key, secondVoice));
+    };
+    const auto overTheBar = [&](int m) {
+        score->Tie(note(m - 1, 0, kG4Y, DUR_WHOLE, kGSharp4, 1, ACCI_SHARP), note(m, 0, kG4Y, DUR_WHOLE, kGSharp4));
+    };
+    // A B flat that writes its flat, then one the flat in force gives,
+    // tied over the bar line to one that carries the flat and writes none.
+    const auto carriedFlat = [&] {
+        note(0, 0, kB4Y, DUR_QUARTER, kBFlat4, 1, ACCI_FLAT);
+        score->Tie(note(0, 128, kB4Y, DUR_HALF, kBFlat4), note(1, 0, kB4Y, DUR_HALF, kBFlat4));
+    };
+    const auto middle = [&](int m) {
+        EXPECT_EQ(Doc().InsertNewClefMsg(score->Meas(0, m), kBass, score->Meas(0, m)->MeasXToAbsX(100, MSG_CLEF)), 1);
+    };
+    CKVMsg* change = nullptr;
+    enum class Step { HostBacksUp, CommandBacksUp, CommandOpensIt };
+    struct Row {
+        const char* name;
+        std::function<void()> layout;
+        std::function<void()> command;
+        int measure; // of the note the tie runs into
+        BYTE key;
+        int step;    // the natural key of its line or space
+        BYTE clef = kBass;
+        Step undo = Step::HostBacksUp;
+        bool drawnRightBefore = true;
+    };
+    const std::vector<Row> rows {
+        {"a bass clef between a C5 and the C5 it is tied to", [&] { halves(kC5Y, kC5, 1); }, [&] { middle(1); }, 1,
+         kC5, kC5},
+        {"a bass clef between a C5 of voice 1 and the C5 of voice 2 it is tied to", [&] { halves(kC5Y, kC5, 2); },
+         [&] { middle(1); }, 1, kC5, kC5},
+        {"in six sharps, a bass clef between an A#4 the key gives and the A#4 it is tied to",
+         [&] {
+             score->Setup(score->Meas(0, 1), {.keyType = CKVMeas::KEY_SHARPS, .keyCount = 6});
+             halves(kA4Y, kASharp4, 1);
+         },
+         [&] { middle(1); }, 1, kASharp4, kA4},
+        {"a bass clef after a G#4 that writes its sharp and is tied over the bar line", [&] { overTheBar(2); },
+         [&] { middle(1); }, 2, kGSharp4, kG4},
+        {"a bass clef at the start of the measure a G#4 that writes its sharp is tied into", [&] { overTheBar(2); },
+         [&] { EXPECT_EQ(Doc().InsertNewClefMsg(score->Meas(0, 2), kBass, 0), 1); }, 2, kGSharp4, kG4},
+        {"the clef of the measure a G#4 that writes its sharp is tied into made bass", [&] { overTheBar(2); },
+         [&] { EXPECT_EQ(Doc().UpdateClefType(score->Meas(0, 2), kBass, 0), 1); }, 2, kGSharp4, kG4},
+        {"the clef in force carried on over a bass clef put between a C5 and the C5 it is tied to",
+         [&] {
+             halves(kC5Y, kC5, 1);
+             score->ClefChange(score->Meas(0, 1), 100, kBass);
+         },
+         [&] { Doc().UpdateClefType(score->Meas(0, 1)); }, 1, kC5, kC5, kBass, Step::CommandBacksUp, false},
+        {"a bass clef between a B flat that writes its flat and the B flat it is tied to, which ties on over the "
+         "bar line",
+         [&] {
+             CKVMsg* held = note(1, 128, kB4Y, DUR_HALF, kBFlat4);
+             score->Tie(note(1, 0, kB4Y, DUR_HALF, kBFlat4, 1, ACCI_FLAT), held);
+             score->Tie(held, note(2, 0, kB4Y, DUR_WHOLE, kBFlat4));
+         },
+         [&] { middle(1); }, 2, kBFlat4, kB4},
+        {"a bass clef after a B flat that carries its flat over the bar line", carriedFlat, [&] { middle(1); }, 1,
+         kBFlat4, kB4, kTreble},
+        {"a bass clef taken away after a B flat that carries its flat over the bar line",
+         [&] {
+             carriedFlat();
+             change = score->ClefChange(score->Meas(0, 1), 200, kBass);
+         },
+         [&] { EXPECT_EQ(Doc().UpdateDelClefType(change), 1); }, 1, kBFlat4, kB4, kTreble, Step::CommandOpensIt},
+    };
+    const kvpitch::StaffUnits units = kvpitch::UnitsOf(8);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Make(3, 12);
+        // Measures as wide as their scale, so that a place inside one is
+        // a place between its notes.
+        for (int m = 0; m < 4; ++m) {
+            score->Meas(0, m)->m_rcMeas = CRect(0, 0, CKVMeas::SCALE, 64);
+            score->Meas(0, m)->m_nRealWidth = 0;
+        }
+        row.layout();
+        score->Settle();
+        if (row.drawnRightBefore) {
+            ASSERT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
+        }
+        if (row.undo == Step::HostBacksUp)
+            WithBackup(row.command);
+        else if (row.undo == Step::CommandBacksUp)
+            StepOnly(row.command);
+        else
+            kvtest::ExpectRoundTrip(Doc(), row.command);
+        EXPECT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
+        CKVMsg* end = nullptr;
+        for (short i = 0; i < score->Meas(0, row.measure)->GetMsgNum(); ++i)
+            if (CKVMsg* msg = score->Meas(0, row.measure)->GetMsg(i); msg && (msg->m_wFlag & MSGFLAG_TIE_END))
+                end = msg;
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(end->GetMidiKey(), row.key);
+        EXPECT_EQ(kvpitch::PitchOfPosition(end->m_nPosY, row.clef, units).key, row.step) << "drawn at another step";
+
+        // The two notes stand at one step: the measure's ties judged again
+        // keep the tie, and the tie command takes it off and binds it anew.
+        CKVMsg* start = tielink::TiedFrom(*end);
+        ASSERT_NE(start, nullptr);
+        score->Meas(0, row.measure)->SwitchTieSlur();
+        EXPECT_EQ(tielink::TiedFrom(*end), start) << "the tie became a slur";
+        EXPECT_EQ(Doc().BindNoteByTie(start, end, 0, 0, 0, kKeepPlacedShape, kTieToggles, 0), 1);
+        EXPECT_EQ(tielink::TiedFrom(*end), nullptr);
+        EXPECT_EQ(Doc().BindNoteByTie(start, end, 0, 0, 0, kKeepPlacedShape, kTieToggles, 0), 1);
+        EXPECT_EQ(tielink::TiedFrom(*end), start) << "the tie command refused the pair";
+        EXPECT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
+    }
 }
 
 TEST_F(ClefTempoBarTest, TempoMarks)
