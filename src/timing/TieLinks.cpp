@@ -557,6 +557,31 @@ bool StandWithTieStart(CKVMsg& note)
     return first && TieStartComesFirst(note) && StandWith(note, first, &note, !kJudgeTieRule);
 }
 
+bool TakeKeyOfLinkStart(CKVMsg& note)
+{
+    if (note.m_byKind != MSG_NOTE || kvpitch::IsCrossStaff(note) ||
+        kvpitch::AccidentalCodeOf(note.m_byAccidental) != ACCI_NONE)
+        return false;
+    const BYTE own = note.GetMidiKey();
+    for (int i = 0; i < note.m_arrMsgRef.GetSize(); ++i) {
+        const CKVMsg* link = measplace::ChildAt(note, i);
+        if (!link || link == &note || !tickmath::IsTieOrSlur(*link) ||
+            static_cast<DWORD>(link->m_lHeight) != note.m_dwMsgId)
+            continue;
+        CKVMsg* first = StartOf(*link);
+        if (!first || first == &note || first->m_byKind != MSG_NOTE || kvpitch::IsCrossStaff(*first) ||
+            first->GetMidiKey() == own || kvpitch::PitchY(*first) != kvpitch::PitchY(note))
+            continue;
+        note.SetMidiKey(first->GetMidiKey());
+        if (!TieRuleRefuses(first, &note, false)) {
+            note.TieMsgOrder(1, nullptr);
+            return true;
+        }
+        note.SetMidiKey(own);
+    }
+    return false;
+}
+
 bool TieStartComesFirst(CKVMsg& note)
 {
     CKVMsg* first = TiedFrom(note);

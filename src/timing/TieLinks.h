@@ -173,6 +173,14 @@ bool StandWithLinkedNote(CKVMsg& note);
 // Only where the walk meets that note first (TieStartComesFirst).
 bool StandWithTieStart(CKVMsg& note);
 
+// After a note was put at a step with the accidental it writes (a drag):
+// where it writes none and stands at the step of the note that a tie or
+// slur ends in it from, it reads as that note sounds, so long as the tie
+// rule then takes the pair, and the link is a tie again. A note dragged
+// away from the note it was tied from and back reads as the held note it
+// was, as the tie shows it. True when it took that note's key.
+bool TakeKeyOfLinkStart(CKVMsg& note);
+
 // Whether the walk meets the note a note is tied from before the note
 // itself: in an earlier measure, or earlier in its own. Only then does the
 // tie carry that note's key; a note whose tie comes from a note met later

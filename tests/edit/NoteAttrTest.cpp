@@ -812,6 +812,30 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
         };
     };
+    // A G sharp tied over the bar line whose note in measure `dragged` is
+    // dragged up a step to the A line, writing `accidental`, which makes the
+    // tie a slur; and the drag back to the G line, which must give the tie
+    // back with both notes G sharps at one step.
+    const auto draggedUp = [&](int dragged, BYTE accidental) {
+        return [&, dragged, accidental] {
+            tiedOverTheBar(g4, kG4 + 1);
+            hostStepOver([&] { SelectMeas(0, dragged); });
+            ASSERT_NE(Doc().ChangeSelNoteOfY(1, a4, accidental), nullptr);
+            ExpectNoTieEnd(Live(0, 1, 0));
+        };
+    };
+    const auto draggedBack = [&](int dragged, BYTE accidental) {
+        return [&, dragged, accidental] {
+            hostStepOver([&] { SelectMeas(0, dragged); });
+            ASSERT_NE(Doc().ChangeSelNoteOfY(1, g4, accidental), nullptr);
+            CKVMsg* first = Live(0, 0, 0);
+            CKVMsg* held = Live(0, 1, 0);
+            ASSERT_TRUE(first && held);
+            EXPECT_EQ(held->GetMidiKey(), kG4 + 1);
+            EXPECT_EQ(first->m_nPosY, held->m_nPosY);
+            EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+        };
+    };
     // The cursor in a measure of staff 0 on page 0, 3 measures a block.
     const auto cursorAt = [&](int meas, short caret) {
         Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
@@ -829,6 +853,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
         cursorAt(meas, caret);
         ASSERT_EQ(Doc().PastMemoryTo(image.data, image.size, 0, 0, 0), 1);
     };
+
     // A C sharp of voice 1 and a C natural of voice 2 at one place, the
     // natural starting later, after a dotted half; a C of voice 1 after them.
     const auto voice2StartsLater = [&] {
@@ -1388,6 +1413,29 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
          nudgedBackDown(0)},
         {"the C sharp a tie carries over the bar line nudged up and back down: the tie comes back", nudgedUp(1),
          nudgedBackDown(1)},
+        {"the G sharp a tie carries over the bar line dragged up a step and back: it sounds G sharp again, tied",
+         draggedUp(1, 0), draggedBack(1, 0)},
+        {"a G sharp tied over the bar line dragged up a step with its sharp and back: the tie comes back",
+         draggedUp(0, ACCI_SHARP), draggedBack(0, ACCI_SHARP)},
+        {"a G sharp dragged up a step off the G sharp it is tied into over the bar line: that G sharp writes "
+         "its sharp",
+         [&] { tiedOverTheBar(g4, kG4 + 1); },
+         [&] {
+             hostStepOver([&] { SelectMeas(0, 0); });
+             ASSERT_NE(Doc().ChangeSelNoteOfY(1, a4, 0), nullptr);
+             ExpectNoTieEnd(Live(0, 1, 0));
+         }},
+        {"a G sharp tied over the bar line dragged to the A line with a flat: the tie holds, and the note it runs "
+         "into stands on that step with it",
+         [&] { tiedOverTheBar(g4, kG4 + 1); },
+         [&] {
+             hostStepOver([&] { SelectMeas(0, 0); });
+             ASSERT_NE(Doc().ChangeSelNoteOfY(1, a4, ACCI_FLAT), nullptr);
+             CKVMsg* held = Live(0, 1, 0);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->m_nPosY, a4);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+         }},
         {"an A entered with the mouse between a C sharp and the C sharp it is tied to over the bar line, whose "
          "tie becomes a slur: the later C sharp writes its sharp",
          [&] {
