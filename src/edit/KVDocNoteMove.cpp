@@ -229,7 +229,8 @@ CKVMsg* CKVDoc::ChangeSelNoteOfY(int voice, short y, short accidental)
         return nullptr;
     // Unless every page is selected, the host backed up only the selected
     // measures; a replaced chord frees tie partners that may lie outside
-    // them, and a moved note's ties are judged again there.
+    // them, a moved note's ties are judged again there, and its spelling
+    // may reach on along ties.
     if (!m_bSelectAllPages)
         SelFarEndBackup();
     CEditFrame frame(*this);

@@ -160,6 +160,14 @@ private:
 // recorded.
 void HoldTiedOn(CKVMsg& note);
 
+// Backs up, into the open step, the measures that ties over a measure's
+// bar lines run into, and on from each of those the same way, that the
+// step does not hold yet: once the measure is spelled again, a tie over
+// its bar line may carry another accidental, and the measure it runs into
+// is spelled again in turn, one bar line after another
+// (spacing::SpellPastBarLines). Nothing when undo is not being recorded.
+void HoldTiesOnward(CKVMeas& meas);
+
 // After a note took a new key: where a tie or slur joins it to a note that
 // holds that key, stands on the same staff and may then be tied to it, the
 // note moves to that note's step and writes what it needs there, so that

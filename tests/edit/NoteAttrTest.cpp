@@ -836,6 +836,48 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
         };
     };
+    // An F, then a G sharp half that writes its sharp, tied over the bar
+    // line into a G sharp whose own sharp the tie hides, then an F and a G;
+    // a G sharp quarter in measure 2 to paste before them.
+    const auto gSharpHalfTiedBeforeAG = [&] {
+        note(0, f4, 1, 0, kF4);
+        CKVMsg* first = score->Note(Meas(0, 0), {.x = 64, .y = g4, .code = DUR_HALF, .accidental = ACCI_SHARP});
+        first->MakeMsgCtrlPoint();
+        first->SetMidiKey(kG4 + 1);
+        CKVMsg* held = noteIn(1, 0, g4, 1, ACCI_SHARP, kG4 + 1);
+        noteIn(1, 64, f4, 1, 0, kF4);
+        noteIn(1, 128, g4, 1, 0, kG4);
+        for (int m : {0, 1})
+            Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+        score->Tie(first, held);
+        noteIn(2, 0, g4, 1, ACCI_SHARP, kG4 + 1);
+    };
+    // A G sharp, then a G sharp half in measure 0 that leans on its sharp,
+    // tied over the bar line into a G sharp, an F and a G sharp half that
+    // leans on that one's sharp, tied on into a G sharp and a G sharp in
+    // measure 2; each note the tie runs into keeps a sharp the tie hides.
+    // With an F `between` the first two.
+    const auto halvesLeaningOverTwoBarLines = [&](bool between) {
+        const auto gSharp = [&](int meas, short x, BYTE code, BYTE accidental) {
+            CKVMsg* made = score->Note(Meas(0, meas), {.x = x, .y = g4, .code = code, .accidental = accidental});
+            made->MakeMsgCtrlPoint();
+            made->SetMidiKey(kG4 + 1);
+            return made;
+        };
+        gSharp(0, 0, DUR_QUARTER, ACCI_SHARP);
+        if (between)
+            noteIn(0, 64, f4, 1, 0, kF4);
+        CKVMsg* first = gSharp(0, 128, DUR_HALF, 0);
+        CKVMsg* middle = gSharp(1, 0, DUR_QUARTER, ACCI_SHARP);
+        noteIn(1, 64, f4, 1, 0, kF4);
+        CKVMsg* next = gSharp(1, 128, DUR_HALF, 0);
+        CKVMsg* last = gSharp(2, 0, DUR_QUARTER, ACCI_SHARP);
+        gSharp(2, 64, DUR_QUARTER, 0);
+        for (int m : {0, 1, 2})
+            Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+        score->Tie(first, middle);
+        score->Tie(next, last);
+    };
     // The cursor in a measure of staff 0 on page 0, 3 measures a block.
     const auto cursorAt = [&](int meas, short caret) {
         Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
@@ -1435,6 +1477,47 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_NE(held, nullptr);
              EXPECT_EQ(held->m_nPosY, a4);
              EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+         }},
+        {"a G sharp pasted at the start of measure 0, on which the G sharp tied over the bar line then leans: "
+         "the G sharp it runs into shows the sharp, and the G after it writes its natural",
+         gSharpHalfTiedBeforeAG,
+         [&] {
+             SelectMeas(0, 2);
+             pasteAt(0, 0);
+         }},
+        {"the same G sharp moved there by a drag and dropped into voice 1", gSharpHalfTiedBeforeAG,
+         [&] {
+             SelectMeas(0, 2);
+             ASSERT_EQ(Doc().SelRectMouseDrag(0, 1), 1);
+             cursorAt(0, 0);
+             ASSERT_EQ(Doc().SelRectMouseDrop(1, 0, 0), 1);
+         }},
+        {"a G natural pasted between a G sharp and the G sharp half that leans on it, tied over two bar lines, "
+         "each half leaning on the sharp of the note it is tied from, into a G sharp and a G sharp in measure 2: "
+         "each half writes its sharp now, and the G sharp after the last tie writes one",
+         [&] {
+             halvesLeaningOverTwoBarLines(false);
+             noteIn(3, 0, g4, 1, ACCI_NATURAL, kG4);
+         },
+         [&] {
+             SelectMeas(0, 3);
+             pasteAt(0, 64);
+         }},
+        {"the F between them dragged to the G line with a natural instead",
+         [&] { halvesLeaningOverTwoBarLines(true); },
+         [&] {
+             CKVMsg* f = LiveNote(0, 64, f4);
+             ASSERT_NE(f, nullptr);
+             hostStepOver([&] { SelectRect(Around(HitOf(f))); });
+             ASSERT_NE(Doc().ChangeSelNoteOfY(1, g4, ACCI_NATURAL), nullptr);
+         }},
+        {"the F between them moved up a step instead", [&] { halvesLeaningOverTwoBarLines(true); },
+         [&] {
+             CKVMsg* f = LiveNote(0, 64, f4);
+             ASSERT_NE(f, nullptr);
+             SelectRect(Around(HitOf(f)));
+             Doc().ChangePitchSelNote(1, 1, 0, 1, 0);
+             ASSERT_NE(LiveNote(0, 64, g4), nullptr);
          }},
         {"an A entered with the mouse between a C sharp and the C sharp it is tied to over the bar line, whose "
          "tie becomes a slur: the later C sharp writes its sharp",
