@@ -738,6 +738,10 @@ void CKVDoc::SelFarEndBackup()
         tielink::CollectFarEnds(*meas, [&](const CKVMeas* m) { return selected.count(m) > 0; }, far);
     for (CKVMeas* meas : far)
         meas->ObjectBackup(kBackupRecorded, kBackupCrossStaff);
+    // A selected measure spelled again may change what a tie over its bar
+    // line carries, and the spelling goes on from bar line to bar line.
+    for (CKVMeas* meas : order)
+        tielink::HoldTiesOnward(*meas->GetCurBackupObj());
 }
 
 namespace {

@@ -228,7 +228,9 @@ CKVMsg* CKVDoc::ChangeSelNoteOfY(int voice, short y, short accidental)
     if (GetSelMsgCount() < 1)
         return nullptr;
     // Unless every page is selected, the host backed up only the selected
-    // measures; a replaced chord frees tie partners that may lie outside them.
+    // measures; a replaced chord frees tie partners that may lie outside
+    // them, a moved note's ties are judged again there, and its spelling
+    // may reach on along ties.
     if (!m_bSelectAllPages)
         SelFarEndBackup();
     CEditFrame frame(*this);
@@ -248,7 +250,9 @@ CKVMsg* CKVDoc::ChangeSelNoteOfY(int voice, short y, short accidental)
     if (!chosen || !meas)
         return nullptr;
     CKVMsg* result = chosen;
+    tielink::PitchTies ties;
     if (chosen->m_byKind == MSG_NOTE) {
+        ties.Add(*chosen);
         if (kvpitch::IsCrossStaff(*chosen)) {
             chosen->m_nPosY = static_cast<short>(chosen->m_nPosY + (y - chosen->m_nPosY2));
             chosen->m_nPosY2 = y;
@@ -257,6 +261,9 @@ CKVMsg* CKVDoc::ChangeSelNoteOfY(int voice, short y, short accidental)
         }
         chosen->m_byAccidental = static_cast<BYTE>(accidental);
         chosen->MakeMidiMsgFromY(1);
+        // Put back on the step of the note it was tied from, writing
+        // nothing, the note is held on from it as the tie shows.
+        tielink::TakeKeyOfLinkStart(*chosen);
     } else {
         if (chosen->m_byKind == MSG_CHORD) {
             // The chord's notes go with it: their partners must not keep
@@ -281,6 +288,10 @@ CKVMsg* CKVDoc::ChangeSelNoteOfY(int voice, short y, short accidental)
     }
     meas->UpdateNoteKeySignature(0, 1, 1, 0);
     meas->UpdatePos(static_cast<BYTE>(voice & 0xFF), 3, 0, 0);
+    // A tie whose notes the drag gave different keys is a slur now, and the
+    // note left alone writes the accidental the tie carried; a tie that
+    // holds keeps its notes at one step.
+    ties.Judge(tielink::PitchTies::Standing::TieEnds);
     m_bModified = 1;
     return result;
 }

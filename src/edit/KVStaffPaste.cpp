@@ -90,10 +90,13 @@ short CKVStaff::Paste(CKVStaff* source, BYTE voice, short x, LONG meas, int over
                 target->ObjectBackup(kBackupRecorded, 1);
             if (CKVMeas* live = target->GetCurBackupObj())
                 target = live;
-            // Overwriting deletes notes whose ties and slurs may reach into
-            // other measures; those lose their ends too, in the same step.
-            if (overwrite)
-                tielink::HoldFarEnds(*target);
+            // The measures the ties and slurs of this one reach change with
+            // it, in the same step: overwriting deletes notes whose links
+            // lose their ends there, and any paste may change what a note
+            // tied over the bar line writes, and so what the note it runs
+            // into shows, one bar line after another.
+            tielink::HoldFarEnds(*target);
+            tielink::HoldTiesOnward(*target);
             RestoreCopyPtrMap(saved);
         }
         tiedFromLater.merge(tielink::NotesTiedFromLater(*target));

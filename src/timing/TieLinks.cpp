@@ -519,6 +519,45 @@ void HoldTiedOn(CKVMsg& note)
 
 namespace {
 
+// The measures other than `meas` that the ties its notes start run into,
+// where each end is read (its own, and the one it is drawn on).
+std::vector<CKVMeas*> MeasuresTiedInto(CKVMeas& meas)
+{
+    std::vector<CKVMeas*> reached;
+    for (CKVMsg* note : NotesOf(meas)) {
+        CKVMsg* end = (note->m_wFlag & MSGFLAG_TIE_START) ? TiedInto(*note) : nullptr;
+        if (!end)
+            continue;
+        for (CKVMeas* other : {tickmath::MeasureOf(end), kvpitch::ContextMeasure(*end)}) {
+            if (other && other != &meas && std::find(reached.begin(), reached.end(), other) == reached.end())
+                reached.push_back(other);
+        }
+    }
+    return reached;
+}
+
+} // namespace
+
+void HoldTiesOnward(CKVMeas& meas)
+{
+    CKVDoc* doc = DocOf(meas);
+    if (!doc || !doc->IsReqBackup())
+        return;
+    std::vector<CKVMeas*> reached {&meas};
+    // Each measure is walked once: a damaged chain may turn back.
+    for (size_t next = 0; next < reached.size(); ++next) {
+        for (CKVMeas* other : MeasuresTiedInto(*reached[next])) {
+            if (other->IsCurrentObj() && !doc->IsMeasInOpenStep(other))
+                other->ObjectBackup(kBackupRecorded, kBackupCrossStaff);
+            CKVMeas* live = other->GetCurBackupObj();
+            if (live && std::find(reached.begin(), reached.end(), live) == reached.end())
+                reached.push_back(live);
+        }
+    }
+}
+
+namespace {
+
 constexpr bool kJudgeTieRule = true;
 
 // The note moves to the step of the note `other` at the other end of the
@@ -578,6 +617,31 @@ bool StandWithTieStart(CKVMsg& note)
     // tie rule would make it now.
     CKVMsg* first = TiedFrom(note);
     return first && TieStartComesFirst(note) && StandWith(note, first, &note, !kJudgeTieRule);
+}
+
+bool TakeKeyOfLinkStart(CKVMsg& note)
+{
+    if (note.m_byKind != MSG_NOTE || kvpitch::IsCrossStaff(note) ||
+        kvpitch::AccidentalCodeOf(note.m_byAccidental) != ACCI_NONE)
+        return false;
+    const BYTE own = note.GetMidiKey();
+    for (int i = 0; i < note.m_arrMsgRef.GetSize(); ++i) {
+        const CKVMsg* link = measplace::ChildAt(note, i);
+        if (!link || link == &note || !tickmath::IsTieOrSlur(*link) ||
+            static_cast<DWORD>(link->m_lHeight) != note.m_dwMsgId)
+            continue;
+        CKVMsg* first = StartOf(*link);
+        if (!first || first == &note || first->m_byKind != MSG_NOTE || kvpitch::IsCrossStaff(*first) ||
+            first->GetMidiKey() == own || kvpitch::PitchY(*first) != kvpitch::PitchY(note))
+            continue;
+        note.SetMidiKey(first->GetMidiKey());
+        if (!TieRuleRefuses(first, &note, false)) {
+            note.TieMsgOrder(1, nullptr);
+            return true;
+        }
+        note.SetMidiKey(own);
+    }
+    return false;
 }
 
 bool TieStartComesFirst(CKVMsg& note)

@@ -173,6 +173,14 @@ private:
 // recorded.
 void HoldTiedOn(CKVMsg& note);
 
+// Backs up, into the open step, the measures that ties over a measure's
+// bar lines run into, and on from each of those the same way, that the
+// step does not hold yet: once the measure is spelled again, a tie over
+// its bar line may carry another accidental, and the measure it runs into
+// is spelled again in turn, one bar line after another
+// (spacing::SpellPastBarLines). Nothing when undo is not being recorded.
+void HoldTiesOnward(CKVMeas& meas);
+
 // After a note took a new key: where a tie or slur joins it to a note that
 // holds that key, stands on the same staff and may then be tied to it, the
 // note moves to that note's step and writes what it needs there, so that
@@ -185,6 +193,14 @@ bool StandWithLinkedNote(CKVMsg& note);
 // (music pasted under another key signature) joins that note's step again.
 // Only where the walk meets that note first (TieStartComesFirst).
 bool StandWithTieStart(CKVMsg& note);
+
+// After a note was put at a step with the accidental it writes (a drag):
+// where it writes none and stands at the step of the note that a tie or
+// slur ends in it from, it reads as that note sounds, so long as the tie
+// rule then takes the pair, and the link is a tie again. A note dragged
+// away from the note it was tied from and back reads as the held note it
+// was, as the tie shows it. True when it took that note's key.
+bool TakeKeyOfLinkStart(CKVMsg& note);
 
 // Whether the walk meets the note a note is tied from before the note
 // itself: in an earlier measure, or earlier in its own. Only then does the

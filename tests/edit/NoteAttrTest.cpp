@@ -812,6 +812,72 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
         };
     };
+    // A G sharp tied over the bar line whose note in measure `dragged` is
+    // dragged up a step to the A line, writing `accidental`, which makes the
+    // tie a slur; and the drag back to the G line, which must give the tie
+    // back with both notes G sharps at one step.
+    const auto draggedUp = [&](int dragged, BYTE accidental) {
+        return [&, dragged, accidental] {
+            tiedOverTheBar(g4, kG4 + 1);
+            hostStepOver([&] { SelectMeas(0, dragged); });
+            ASSERT_NE(Doc().ChangeSelNoteOfY(1, a4, accidental), nullptr);
+            ExpectNoTieEnd(Live(0, 1, 0));
+        };
+    };
+    const auto draggedBack = [&](int dragged, BYTE accidental) {
+        return [&, dragged, accidental] {
+            hostStepOver([&] { SelectMeas(0, dragged); });
+            ASSERT_NE(Doc().ChangeSelNoteOfY(1, g4, accidental), nullptr);
+            CKVMsg* first = Live(0, 0, 0);
+            CKVMsg* held = Live(0, 1, 0);
+            ASSERT_TRUE(first && held);
+            EXPECT_EQ(held->GetMidiKey(), kG4 + 1);
+            EXPECT_EQ(first->m_nPosY, held->m_nPosY);
+            EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+        };
+    };
+    // An F, then a G sharp half that writes its sharp, tied over the bar
+    // line into a G sharp whose own sharp the tie hides, then an F and a G;
+    // a G sharp quarter in measure 2 to paste before them.
+    const auto gSharpHalfTiedBeforeAG = [&] {
+        note(0, f4, 1, 0, kF4);
+        CKVMsg* first = score->Note(Meas(0, 0), {.x = 64, .y = g4, .code = DUR_HALF, .accidental = ACCI_SHARP});
+        first->MakeMsgCtrlPoint();
+        first->SetMidiKey(kG4 + 1);
+        CKVMsg* held = noteIn(1, 0, g4, 1, ACCI_SHARP, kG4 + 1);
+        noteIn(1, 64, f4, 1, 0, kF4);
+        noteIn(1, 128, g4, 1, 0, kG4);
+        for (int m : {0, 1})
+            Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+        score->Tie(first, held);
+        noteIn(2, 0, g4, 1, ACCI_SHARP, kG4 + 1);
+    };
+    // A G sharp, then a G sharp half in measure 0 that leans on its sharp,
+    // tied over the bar line into a G sharp, an F and a G sharp half that
+    // leans on that one's sharp, tied on into a G sharp and a G sharp in
+    // measure 2; each note the tie runs into keeps a sharp the tie hides.
+    // With an F `between` the first two.
+    const auto halvesLeaningOverTwoBarLines = [&](bool between) {
+        const auto gSharp = [&](int meas, short x, BYTE code, BYTE accidental) {
+            CKVMsg* made = score->Note(Meas(0, meas), {.x = x, .y = g4, .code = code, .accidental = accidental});
+            made->MakeMsgCtrlPoint();
+            made->SetMidiKey(kG4 + 1);
+            return made;
+        };
+        gSharp(0, 0, DUR_QUARTER, ACCI_SHARP);
+        if (between)
+            noteIn(0, 64, f4, 1, 0, kF4);
+        CKVMsg* first = gSharp(0, 128, DUR_HALF, 0);
+        CKVMsg* middle = gSharp(1, 0, DUR_QUARTER, ACCI_SHARP);
+        noteIn(1, 64, f4, 1, 0, kF4);
+        CKVMsg* next = gSharp(1, 128, DUR_HALF, 0);
+        CKVMsg* last = gSharp(2, 0, DUR_QUARTER, ACCI_SHARP);
+        gSharp(2, 64, DUR_QUARTER, 0);
+        for (int m : {0, 1, 2})
+            Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+        score->Tie(first, middle);
+        score->Tie(next, last);
+    };
     // The cursor in a measure of staff 0 on page 0, 3 measures a block.
     const auto cursorAt = [&](int meas, short caret) {
         Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
@@ -829,6 +895,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
         cursorAt(meas, caret);
         ASSERT_EQ(Doc().PastMemoryTo(image.data, image.size, 0, 0, 0), 1);
     };
+
     // A C sharp of voice 1 and a C natural of voice 2 at one place, the
     // natural starting later, after a dotted half; a C of voice 1 after them.
     const auto voice2StartsLater = [&] {
@@ -1388,6 +1455,70 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
          nudgedBackDown(0)},
         {"the C sharp a tie carries over the bar line nudged up and back down: the tie comes back", nudgedUp(1),
          nudgedBackDown(1)},
+        {"the G sharp a tie carries over the bar line dragged up a step and back: it sounds G sharp again, tied",
+         draggedUp(1, 0), draggedBack(1, 0)},
+        {"a G sharp tied over the bar line dragged up a step with its sharp and back: the tie comes back",
+         draggedUp(0, ACCI_SHARP), draggedBack(0, ACCI_SHARP)},
+        {"a G sharp dragged up a step off the G sharp it is tied into over the bar line: that G sharp writes "
+         "its sharp",
+         [&] { tiedOverTheBar(g4, kG4 + 1); },
+         [&] {
+             hostStepOver([&] { SelectMeas(0, 0); });
+             ASSERT_NE(Doc().ChangeSelNoteOfY(1, a4, 0), nullptr);
+             ExpectNoTieEnd(Live(0, 1, 0));
+         }},
+        {"a G sharp tied over the bar line dragged to the A line with a flat: the tie holds, and the note it runs "
+         "into stands on that step with it",
+         [&] { tiedOverTheBar(g4, kG4 + 1); },
+         [&] {
+             hostStepOver([&] { SelectMeas(0, 0); });
+             ASSERT_NE(Doc().ChangeSelNoteOfY(1, a4, ACCI_FLAT), nullptr);
+             CKVMsg* held = Live(0, 1, 0);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->m_nPosY, a4);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+         }},
+        {"a G sharp pasted at the start of measure 0, on which the G sharp tied over the bar line then leans: "
+         "the G sharp it runs into shows the sharp, and the G after it writes its natural",
+         gSharpHalfTiedBeforeAG,
+         [&] {
+             SelectMeas(0, 2);
+             pasteAt(0, 0);
+         }},
+        {"the same G sharp moved there by a drag and dropped into voice 1", gSharpHalfTiedBeforeAG,
+         [&] {
+             SelectMeas(0, 2);
+             ASSERT_EQ(Doc().SelRectMouseDrag(0, 1), 1);
+             cursorAt(0, 0);
+             ASSERT_EQ(Doc().SelRectMouseDrop(1, 0, 0), 1);
+         }},
+        {"a G natural pasted between a G sharp and the G sharp half that leans on it, tied over two bar lines, "
+         "each half leaning on the sharp of the note it is tied from, into a G sharp and a G sharp in measure 2: "
+         "each half writes its sharp now, and the G sharp after the last tie writes one",
+         [&] {
+             halvesLeaningOverTwoBarLines(false);
+             noteIn(3, 0, g4, 1, ACCI_NATURAL, kG4);
+         },
+         [&] {
+             SelectMeas(0, 3);
+             pasteAt(0, 64);
+         }},
+        {"the F between them dragged to the G line with a natural instead",
+         [&] { halvesLeaningOverTwoBarLines(true); },
+         [&] {
+             CKVMsg* f = LiveNote(0, 64, f4);
+             ASSERT_NE(f, nullptr);
+             hostStepOver([&] { SelectRect(Around(HitOf(f))); });
+             ASSERT_NE(Doc().ChangeSelNoteOfY(1, g4, ACCI_NATURAL), nullptr);
+         }},
+        {"the F between them moved up a step instead", [&] { halvesLeaningOverTwoBarLines(true); },
+         [&] {
+             CKVMsg* f = LiveNote(0, 64, f4);
+             ASSERT_NE(f, nullptr);
+             SelectRect(Around(HitOf(f)));
+             Doc().ChangePitchSelNote(1, 1, 0, 1, 0);
+             ASSERT_NE(LiveNote(0, 64, g4), nullptr);
+         }},
         {"an A entered with the mouse between a C sharp and the C sharp it is tied to over the bar line, whose "
          "tie becomes a slur: the later C sharp writes its sharp",
          [&] {
