@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 
 namespace {
@@ -858,6 +859,55 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
     const auto untiedFromTheLaterNote = [&] {
         ExpectNoTieEnd(LiveNote(0, 128, f4));
     };
+    // A half of measure 0.
+    const auto half = [&](short x, short y, BYTE voice, BYTE key) {
+        CKVMsg* made = score->Note(Meas(0, 0), {.x = x, .y = y, .code = DUR_HALF, .voice = voice});
+        made->MakeMsgCtrlPoint();
+        made->SetMidiKey(key);
+        return made;
+    };
+    // Voice 1 a half on `tied`, then one on `after`; voice 2 a half on
+    // `below`, then one on `tied`, into which voice 1's first half is tied.
+    // Keys in that order.
+    const auto tiedAcrossVoices = [&](short tied, short after, short below, std::array<BYTE, 3> keys) {
+        CKVMsg* first = half(0, tied, 1, keys[0]);
+        half(128, after, 1, keys[1]);
+        half(0, below, 2, keys[2]);
+        CKVMsg* held = half(128, tied, 2, keys[0]);
+        for (BYTE voice : {1, 2})
+            Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+        score->Tie(first, held);
+    };
+    // Voice 1's C5 tied into voice 2's C5, beside voice 1's E5 and after
+    // voice 2's A4.
+    const auto c5TiedIntoVoice2 = [&] { tiedAcrossVoices(c5, e5, a4, {kC5, kC5 + 4, kA4}); };
+    // The notes of measure 0 moved by a major third.
+    const auto movedAThird = [&](int up) {
+        SelectMeas(0, 0);
+        Doc().ChangePitchSelNote(0, up, 3, 2, 0);
+    };
+    // The note of a voice at a place of measure 0.
+    const auto noteOfVoice = [&](short x, BYTE voice) {
+        CKVMsg* found = nullptr;
+        tickmath::ForEachChild(*Doc().GetMeasure(0, 0, 0), [&](CKVMsg* child, short) {
+            if (!found && child->m_byKind == MSG_NOTE && child->m_nPosX == x && child->m_byVoice == voice)
+                found = child;
+            return false;
+        });
+        return found;
+    };
+    // The note of voice 2 at 128 at that height still ends the tie from
+    // voice 1 and sounds the key.
+    const auto stillTiedIntoVoice2 = [&](short y, BYTE key) {
+        CKVMsg* held = LiveNote(0, 128, y);
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->m_byVoice, 2);
+        EXPECT_EQ(held->GetMidiKey(), key);
+        EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+        CKVMsg* first = noteOfVoice(0, 1);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->m_wFlag & MSGFLAG_TIE_START, MSGFLAG_TIE_START);
+    };
     struct Row {
         const char* name;
         std::function<void()> layout;
@@ -1383,6 +1433,39 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_TRUE(start && held);
              EXPECT_EQ(held->m_nPosY, start->m_nPosY);
              EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+         }},
+        {"voice 1's C5 tied into voice 2's C5, voice 1's E5 beside it, moved up a major third: the tie holds",
+         c5TiedIntoVoice2,
+         [&] {
+             movedAThird(1);
+             stillTiedIntoVoice2(e5, kC5 + 4);
+         }},
+        {"the same moved up a major third and back down: the tie holds",
+         [&] {
+             c5TiedIntoVoice2();
+             movedAThird(1);
+         },
+         [&] {
+             movedAThird(0);
+             stillTiedIntoVoice2(c5, kC5);
+         }},
+        {"in six sharps, voice 1's A sharp tied into voice 2's A sharp moved up a major third: both become C "
+         "double sharps, still tied",
+         [&] {
+             score->Setup(Meas(0, 0), {.keyType = CKVMeas::KEY_SHARPS, .keyCount = 6});
+             tiedAcrossVoices(a4, c5, f4, {kBFlat4, kCSharp4 + 12, kF4 + 1});
+         },
+         [&] {
+             movedAThird(1);
+             stillTiedIntoVoice2(c5, kC5 + 2);
+         }},
+        {"voice 1's C5 tied into voice 2's C5 kept through a key change to two flats without transposition",
+         c5TiedIntoVoice2,
+         [&] {
+             Doc().ResetBackup();
+             Doc().ObjectBackup(1);
+             Doc().ChangeKeySignature(0, 0, 0, CKVMeas::KEY_FLATS, 2, 0, 0, 0);
+             stillTiedIntoVoice2(c5, kC5);
          }},
         {"a C sharp tied over the bar line nudged up and back down: the tie comes back", nudgedUp(0),
          nudgedBackDown(0)},
