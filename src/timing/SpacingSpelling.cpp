@@ -196,36 +196,31 @@ std::vector<CKVMsg*> SpellOffKeyWith(CKVMeas& meas, CKVMeas* up, CKVMeas* down)
     // Notes of one step that the walk cannot tell apart (one place, one
     // start, one height) stand in no order of their own: each may read an
     // accidental another of them writes, and shows its key where one does.
-    std::map<std::pair<std::uint64_t, int>, std::vector<int>> piles;
+    std::map<std::pair<std::uint64_t, int>, unsigned> piles;
     ForEachSpelledNote(meas, up, down, [&](CKVMsg& note, int clef) {
         if (const int code = AccidentalCodeOf(note.m_byAccidental); code != ACCI_NONE)
-            piles[{MsgTimeKey(note), NaturalOf(note, clef, units).key}].push_back(code);
+            piles[{MsgTimeKey(note), NaturalOf(note, clef, units).key}] |= 1u << code;
     });
-    const auto pileShows = [&](const CKVMsg& note, int natural, int stored) {
-        const auto pile = piles.find({MsgTimeKey(note), natural});
-        return pile != piles.end() &&
-               std::any_of(pile->second.begin(), pile->second.end(),
-                           [&](int code) { return ClampKey(natural + AccidentalShift(code)) == stored; });
-    };
-    InForce inForce;
+    StepAccidentals accidentals;
     ForEachSpelledNote(meas, up, down, [&](CKVMsg& note, int clef) {
         const spacing::TurnWatch watch(note, turned);
+        const std::uint64_t place = MsgTimeKey(note);
+        accidentals.Meet(place);
         PosPitch natural = NaturalOf(note, clef, units);
         int own = AccidentalCodeOf(note.m_byAccidental);
         // A held note continues the key of the note it is tied from.
         if (own == ACCI_NONE && tielink::SpelledWithTieStart(note))
             return;
-        int read = own;
-        if (read == ACCI_NONE)
-            read = inForce.Get(natural.key);
-        if (read == ACCI_NONE)
-            read = keySig[natural.degree];
         const int stored = note.GetMidiKey();
+        int read = own;
+        if (read == ACCI_NONE) {
+            const auto pile = piles.find({place, natural.key});
+            read = accidentals.Read(natural.key, keySig[natural.degree], stored,
+                                    pile != piles.end() ? pile->second : 0u);
+        }
         const int shown = ClampKey(natural.key + AccidentalShift(read));
         constexpr int kMostOneAccidental = 2;
         const int alteration = stored - natural.key;
-        if (shown != stored && own == ACCI_NONE && pileShows(note, natural.key, stored))
-            return;
         if (shown != stored && std::abs(alteration) <= kMostOneAccidental) {
             SetAccidentalCode(note, AccidentalFor(alteration));
             note.MakeNoteMarkCtrl();
@@ -240,7 +235,7 @@ std::vector<CKVMsg*> SpellOffKeyWith(CKVMeas& meas, CKVMeas* up, CKVMeas* down)
             own = AccidentalCodeOf(note.m_byAccidental);
         }
         if (own != ACCI_NONE)
-            inForce.Set(natural.key, own);
+            accidentals.Write(natural.key, own);
     });
     return turned;
 }

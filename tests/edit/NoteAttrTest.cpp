@@ -859,6 +859,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
     const auto untiedFromTheLaterNote = [&] {
         ExpectNoTieEnd(LiveNote(0, 128, f4));
     };
+    const short d4 = static_cast<short>(Step());
     // A half of measure 0.
     const auto half = [&](short x, short y, BYTE voice, BYTE key) {
         CKVMsg* made = score->Note(Meas(0, 0), {.x = x, .y = y, .code = DUR_HALF, .voice = voice});
@@ -907,6 +908,22 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
         CKVMsg* first = noteOfVoice(0, 1);
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->m_wFlag & MSGFLAG_TIE_START, MSGFLAG_TIE_START);
+    };
+    // In four sharps, on D4's step at the start: voice 2's D flat, listed
+    // first, and voice 1's D that the key makes a D sharp.
+    const auto dFlatBesideTheKeysDSharp = [&] {
+        score->Setup(Meas(0, 0), {.keyType = CKVMeas::KEY_SHARPS, .keyCount = 4});
+        note(0, d4, 2, ACCI_FLAT, kCSharp4);
+        note(0, d4, 1, 0, kEFlat4);
+        for (BYTE voice : {1, 2})
+            Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+    };
+    // Voice 1's D sharp, respelled, still sounds its key on the step given.
+    const auto dSharpOfVoice1At = [&](short y) {
+        CKVMsg* dSharp = noteOfVoice(0, 1);
+        ASSERT_NE(dSharp, nullptr);
+        EXPECT_EQ(dSharp->GetMidiKey(), kEFlat4);
+        EXPECT_EQ(dSharp->m_nPosY, y);
     };
     struct Row {
         const char* name;
@@ -1466,6 +1483,21 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              Doc().ObjectBackup(1);
              Doc().ChangeKeySignature(0, 0, 0, CKVMeas::KEY_FLATS, 2, 0, 0, 0);
              stillTiedIntoVoice2(c5, kC5);
+         }},
+        {"in four sharps, voice 1's D sharp beside voice 2's D flat on its step respelled flat to sharp: it reads "
+         "its own sharp and stays",
+         dFlatBesideTheKeysDSharp,
+         [&] {
+             SelectStaff(0);
+             Doc().ChangeAccidental(1, 1);
+             dSharpOfVoice1At(d4);
+         }},
+        {"the same given its third name: it becomes an E flat",
+         dFlatBesideTheKeysDSharp,
+         [&] {
+             SelectStaff(0);
+             Doc().ChangeAccidental(1, 3);
+             dSharpOfVoice1At(e4);
          }},
         {"a C sharp tied over the bar line nudged up and back down: the tie comes back", nudgedUp(0),
          nudgedBackDown(0)},
