@@ -593,9 +593,16 @@ void CKVDoc::SetTuplet(BYTE voice, unsigned short word, unsigned short form, int
     });
     if (!room.Fits() || !carried)
         return;
+    std::vector<CKVMeas*> retimed;
     forEachRun([&](CKVMeas& meas, BYTE v, short from, short to) {
         meas.SetTupletByMenu(from, to, v, word, form, pass);
+        if (std::find(retimed.begin(), retimed.end(), &meas) == retimed.end())
+            retimed.push_back(&meas);
     });
+    // Timed again, a note may start before or after a note of another voice
+    // at its place, and read the accidentals in force in the other order.
+    for (CKVMeas* meas : retimed)
+        meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
     m_bModified = 1;
 }
 

@@ -1499,6 +1499,86 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              Doc().ChangeAccidental(1, 3);
              dSharpOfVoice1At(e4);
          }},
+        {"voice 1's C sharp eighth joined into voice 2 over the whole score, beside a quarter of voice 2 that "
+         "shares its sharp: the quarter, now first, writes one",
+         [&] {
+             note(0, c4, 2, 0, kCSharp4);
+             CKVMsg* eighth =
+                 score->Note(Meas(0, 0), {.x = 0, .y = c4, .code = DUR_EIGHTH, .accidental = ACCI_SHARP});
+             eighth->MakeMsgCtrlPoint();
+             eighth->SetMidiKey(kCSharp4);
+             for (BYTE voice : {1, 2})
+                 Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+         },
+         [&] {
+             Doc().SelectAllPages();
+             Doc().ChangeVoice(1, 2);
+             // Without recording the whole-score step cannot open, and
+             // nothing changes.
+             if (Doc().IsReqBackup()) {
+                 EXPECT_EQ(noteOfVoice(0, 1), nullptr);
+             }
+         }},
+        {"voice 1 made triplets starts its C, which shares the sharp of voice 2's C sharp at its place, before "
+         "it: the C writes its sharp",
+         [&] {
+             note(0, a4, 1, 0, kA4);
+             note(64, c4, 1, 0, kCSharp4);
+             note(0, g4, 2, 0, kG4);
+             note(64, c4, 2, ACCI_SHARP, kCSharp4);
+             for (BYTE voice : {1, 2})
+                 Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+         },
+         [&] {
+             hostStepOver([&] { SelectMeas(0, 0); });
+             Doc().SetTuplet(1, 0x0203, 0, 1);
+             CKVMsg* c = noteOfVoice(64, 1);
+             ASSERT_NE(c, nullptr);
+             EXPECT_LT(c->m_nStartTime, 240);
+         }},
+        {"voice 1's triplets undone by deleting their tuplet start its C sharp after voice 2's C of triplets at its "
+         "place, which shared the sharp: that C writes one",
+         [&] {
+             note(0, a4, 1, 0, kA4);
+             note(64, c4, 1, ACCI_SHARP, kCSharp4);
+             note(0, g4, 2, 0, kG4);
+             note(64, c4, 2, 0, kCSharp4);
+             for (BYTE voice : {1, 2})
+                 Meas(0, 0)->SetTuplet(0, 64, voice, 0x0203, 0, 1);
+         },
+         [&] {
+             hostStepOver([&] { SelectMeas(0, 0); });
+             CKVMsg* tuplet = nullptr;
+             tickmath::ForEachChild(*noteOfVoice(0, 1), [&](CKVMsg* child, short) {
+                 if (child->m_byKind == MSG_TUPLET)
+                     tuplet = child;
+                 return false;
+             });
+             ASSERT_NE(tuplet, nullptr);
+             Doc().DeleteMsg(tuplet, 0);
+             CKVMsg* sharp = noteOfVoice(64, 1);
+             ASSERT_NE(sharp, nullptr);
+             EXPECT_EQ(sharp->m_nStartTime, 240);
+         }},
+        {"a rest put into voice 1 moves its C sharp after voice 2's C at its place, which shared the sharp: that C "
+         "writes one",
+         [&] {
+             note(0, a4, 1, 0, kA4);
+             note(64, a4, 1, 0, kA4);
+             note(128, c4, 1, ACCI_SHARP, kCSharp4);
+             score->Note(Meas(0, 0), {.x = 0, .y = e4, .code = DUR_HALF, .voice = 2})->SetMidiKey(kEFlat4 + 1);
+             note(128, c4, 2, 0, kCSharp4);
+             for (BYTE voice : {1, 2})
+                 Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+         },
+         [&] {
+             Doc().ResetBackup();
+             Doc().ObjectBackup(1);
+             Doc().InsertRestToMeas(0, 1, 4);
+             CKVMsg* sharp = noteOfVoice(128, 1);
+             ASSERT_NE(sharp, nullptr);
+             EXPECT_GT(sharp->m_nStartTime, 480);
+         }},
         {"a C sharp tied over the bar line nudged up and back down: the tie comes back", nudgedUp(0),
          nudgedBackDown(0)},
         {"the C sharp a tie carries over the bar line nudged up and back down: the tie comes back", nudgedUp(1),
