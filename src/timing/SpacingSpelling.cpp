@@ -202,15 +202,21 @@ std::vector<CKVMsg*> SpellOffKeyWith(CKVMeas& meas, CKVMeas* up, CKVMeas* down)
             piles[{MsgTimeKey(note), NaturalOf(note, clef, units).key}] |= 1u << code;
     });
     StepAccidentals accidentals;
+    spacing::PlaceReaders readers(kKeepSpelling, kKeepStep, &turned, [&](CKVMsg& note, int clef) {
+        if (const int own = AccidentalCodeOf(note.m_byAccidental); own != ACCI_NONE)
+            accidentals.Write(NaturalOf(note, clef, units).key, own);
+    });
     ForEachSpelledNote(meas, up, down, [&](CKVMsg& note, int clef) {
+        int own = AccidentalCodeOf(note.m_byAccidental);
+        // A held note continues the key of the note it is tied from.
+        const bool held = own == ACCI_NONE && tielink::SpelledWithTieStart(note);
+        readers.Take(note, clef, !held);
         const spacing::TurnWatch watch(note, turned);
         const std::uint64_t place = MsgTimeKey(note);
         accidentals.Meet(place);
-        PosPitch natural = NaturalOf(note, clef, units);
-        int own = AccidentalCodeOf(note.m_byAccidental);
-        // A held note continues the key of the note it is tied from.
-        if (own == ACCI_NONE && tielink::SpelledWithTieStart(note))
+        if (held)
             return;
+        PosPitch natural = NaturalOf(note, clef, units);
         const int stored = note.GetMidiKey();
         int read = own;
         if (read == ACCI_NONE) {
@@ -237,6 +243,7 @@ std::vector<CKVMsg*> SpellOffKeyWith(CKVMeas& meas, CKVMeas* up, CKVMeas* down)
         if (own != ACCI_NONE)
             accidentals.Write(natural.key, own);
     });
+    readers.Leave();
     return turned;
 }
 
@@ -304,6 +311,40 @@ TurnWatch::~TurnWatch()
 {
     if ((m_note.m_wFlag & MSGFLAG_TIE_START) && WritesAccidental(m_note) != m_wrote)
         m_turned.push_back(&m_note);
+}
+
+PlaceReaders::PlaceReaders(int simplify, int allowMove, std::vector<CKVMsg*>* turned, Spelled spelled)
+    : m_simplify(simplify), m_allowMove(allowMove), m_turned(turned), m_spelled(std::move(spelled))
+{
+}
+
+void PlaceReaders::Take(CKVMsg& note, int clef, bool spells)
+{
+    const std::uint64_t key = MsgTimeKey(note);
+    if (key != m_key)
+        Leave();
+    m_key = key;
+    if (spells)
+        m_notes.emplace_back(&note, clef);
+}
+
+void PlaceReaders::Leave()
+{
+    // A note alone at its place reads nothing that the pass changed after it.
+    if (m_notes.size() > 1) {
+        for (const auto& [note, clef] : m_notes) {
+            if (AccidentalCodeOf(note->m_byAccidental) != ACCI_NONE ||
+                note->GetMidiKeyFromPosY(nullptr, nullptr) == note->GetMidiKey())
+                continue;
+            std::vector<CKVMsg*> unwatched;
+            const TurnWatch watch(*note, m_turned ? *m_turned : unwatched);
+            note->UpdateNoteKeySignature(m_simplify, m_allowMove);
+            note->MakeNoteMarkCtrl();
+            if (m_spelled)
+                m_spelled(*note, clef);
+        }
+    }
+    m_notes.clear();
 }
 
 void SpellPastBarLines(std::vector<CKVMsg*> turned)

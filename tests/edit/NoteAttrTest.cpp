@@ -1499,6 +1499,19 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              Doc().ChangeAccidental(1, 3);
              dSharpOfVoice1At(e4);
          }},
+        {"voice 1's D beside voice 2's D flat, listed after it, moved up a minor second: the E flat, which first "
+         "reads the flat the other keeps, writes its own once that one becomes an E double flat",
+         [&] {
+             note(0, d4, 1, 0, kEFlat4 - 1);
+             note(0, d4, 2, ACCI_FLAT, kCSharp4);
+             for (BYTE voice : {1, 2})
+                 Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+         },
+         [&] {
+             SelectMeas(0, 0);
+             Doc().ChangePitchSelNote(0, 1, 2, 1, 0);
+             dSharpOfVoice1At(e4);
+         }},
         {"voice 1's C sharp eighth joined into voice 2 over the whole score, beside a quarter of voice 2 that "
          "shares its sharp: the quarter, now first, writes one",
          [&] {
