@@ -97,6 +97,10 @@ void CKVDoc::InsertRestToMeas(short first, short end, unsigned char beatUnit)
             // place puts it, and what follows it moves on, as a reader
             // times them.
             meas->UpdateStartTime(rest.m_byVoice, 1, 1, kPerformedStartStays);
+            // Its notes moved on may now start after a note of another
+            // voice at their place, and read the accidentals in force in
+            // the other order.
+            meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
         }
     }
 }

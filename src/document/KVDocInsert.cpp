@@ -263,6 +263,10 @@ void CKVDoc::DeleteMsg(CKVMsg* msg, int respace)
                     member->RemoveTuplet(msg);
         }
         meas->UpdateStartTime(0, 0, 0, kPerformedStartStays);
+        // Its notes timed without the ratio may start before or after a note
+        // of another voice at their place, and read the accidentals in force
+        // in the other order.
+        meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
         meas->m_pSystem->RemoveMsgFromMap(msg->m_dwMsgId);
         return;
     }

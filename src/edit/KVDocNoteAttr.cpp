@@ -180,6 +180,28 @@ void KeepPlaceOrder(CKVMeas& meas, BYTE voice, const TimedVoices& before)
     }
 }
 
+// The measures of `measures` that `chosen` holds, each once and in their
+// order, with the neighbouring measures their notes drawn on another staff
+// are read in.
+std::vector<CKVMeas*> SpelledWithDrawnIn(const std::vector<CKVMeas*>& measures, const std::set<CKVMeas*>& chosen)
+{
+    std::vector<CKVMeas*> spelled;
+    const auto add = [&spelled](CKVMeas* meas) {
+        if (meas && std::find(spelled.begin(), spelled.end(), meas) == spelled.end())
+            spelled.push_back(meas);
+    };
+    for (CKVMeas* meas : measures) {
+        if (!chosen.count(meas))
+            continue;
+        add(meas);
+        if (meas->m_arrUpMsg.GetSize() > 0)
+            add(meas->GetUpMeas());
+        if (meas->m_arrDownMsg.GetSize() > 0)
+            add(meas->GetDownMeas());
+    }
+    return spelled;
+}
+
 // Whether the voices that a change from `from` to `to` merges into stay
 // within their ticks; asked before the step opens, so that a refusal leaves
 // the score and its history as they were.
@@ -551,6 +573,12 @@ void CKVDoc::ChangeVoice(int from, int to)
             KeepPlaceOrder(*meas, target, before[meas]);
             meas->UpdateStartTime(target, 0, 0, kPerformedStartStays);
         }
+        // Timed again, a note may come before or after a note of another
+        // voice at its step, and read the accidentals in force in the other
+        // order: the measures that notes left a voice in are spelled, as
+        // over a selection, with the measures they are drawn in.
+        for (CKVMeas* meas : SpelledWithDrawnIn(measures, moving))
+            meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
         frame.Close();
         return;
     }

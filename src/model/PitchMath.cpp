@@ -176,6 +176,57 @@ void KeySignatureOf(const CKVMeas* meas, int out[kDegrees])
     }
 }
 
+void StepAccidentals::Meet(std::uint64_t walkKey)
+{
+    if (m_open && walkKey == m_key)
+        return;
+    Close();
+    m_key = walkKey;
+    m_open = true;
+}
+
+void StepAccidentals::Write(int natural, int code)
+{
+    if (natural < 0 || natural >= kKeys || code <= ACCI_NONE || code > ACCI_DOUBLE_FLAT)
+        return;
+    m_last.Set(natural, code);
+    if (m_group[natural] == 0)
+        m_touched.push_back(natural);
+    m_group[natural] = static_cast<unsigned char>(m_group[natural] | (1u << code));
+}
+
+void StepAccidentals::Close()
+{
+    for (int natural : m_touched) {
+        m_sets[natural] = m_group[natural];
+        m_group[natural] = 0;
+    }
+    m_touched.clear();
+}
+
+unsigned StepAccidentals::WrittenInGroup(int natural) const
+{
+    return natural >= 0 && natural < kKeys ? m_group[natural] : 0;
+}
+
+int StepAccidentals::Read(int natural, int keySig, int stored, unsigned beside) const
+{
+    const auto sounds = [&](int code) { return ClampKey(natural + AccidentalShift(code)) == stored; };
+    int last = m_last.Get(natural);
+    if (last == ACCI_NONE)
+        last = keySig;
+    if (sounds(last))
+        return last;
+    const unsigned before = natural >= 0 && natural < kKeys ? m_sets[natural] : 0;
+    // Where no group wrote at the step, the key signature is in force.
+    const unsigned candidates = (before ? before : 1u << keySig) | beside;
+    for (int code = ACCI_NONE; code <= ACCI_DOUBLE_FLAT; ++code) {
+        if (((candidates >> code) & 1u) && sounds(code))
+            return code;
+    }
+    return last;
+}
+
 int ClampKey(int key)
 {
     return key < 0 ? 0 : (key > 127 ? 127 : key);

@@ -11,6 +11,7 @@
 #include "Platform.h"
 #include "model/KVMsg.h"
 
+#include <cstdint>
 #include <vector>
 
 class CKVMeas;
@@ -95,6 +96,45 @@ public:
 
 private:
     int m_codes[kKeys] = {};
+};
+
+// The accidentals in force at each natural key as a walk of a measure meets
+// its notes in order. Notes the walk cannot tell apart (one walk key: one
+// place, one start, one height) stand in no order of their own: each may
+// read an accidental another of them writes at its step, and any of those
+// they write may be in force after them. A note that writes none reads, of
+// the accidentals that may be in force for it, the one that sounds its
+// stored key: it is read with its own accidental, whichever order the
+// measure lists such notes in. Where none sounds it, the note reads the one
+// the walk's order leaves in force, or the key signature's.
+class StepAccidentals {
+public:
+    // The walk meets a symbol with this walk key: a new key closes the group
+    // of notes before it.
+    void Meet(std::uint64_t walkKey);
+    // A note of the group met last writes `code` at its natural key.
+    void Write(int natural, int code);
+    // What a note of the group met last that writes no accidental reads at
+    // `natural`: `keySig` is the key signature's code of its degree,
+    // `stored` its stored key, and `beside` the codes (bit c for code c)
+    // that the other notes of its group write at its step, listed before it
+    // or after.
+    int Read(int natural, int keySig, int stored, unsigned beside) const;
+    // The codes that notes of the group met last, met so far, write at a
+    // natural key, as `beside` takes them.
+    unsigned WrittenInGroup(int natural) const;
+
+private:
+    void Close();
+
+    InForce m_last;
+    // Bit c: code c was written at the key by the last group that wrote
+    // there (or, in m_group, by the group met last).
+    unsigned char m_sets[kKeys] = {};
+    unsigned char m_group[kKeys] = {};
+    std::vector<int> m_touched;
+    std::uint64_t m_key = 0;
+    bool m_open = false;
 };
 
 int ClampKey(int key);

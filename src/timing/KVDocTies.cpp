@@ -68,17 +68,20 @@ void CollectNotes(CKVObject& node, std::vector<CKVMsg*>& notes, int depth)
 }
 
 // The notes of a measure right of position x (or at and right of it when
-// inclusive) that a tie from a would meet first: those of a's voice when
-// it has any there, else those of every voice. Only the ones at the
-// smallest such position are kept, so a chord counts as one place.
-std::vector<CKVMsg*> FirstNotesAfter(CKVMeas& meas, const CKVMsg& a, int x, bool inclusive)
+// inclusive) that a tie from a to b would meet first: those of a's voice
+// and b itself when there are any there, else those of every voice. Only
+// the ones at the smallest such position are kept, so a chord counts as one
+// place. A tie into another voice reads the two notes it joins: a's voice
+// holds a up to b's place, where a note of a's voice may stand beside b,
+// and what b's voice plays before b does not part them.
+std::vector<CKVMsg*> FirstNotesAfter(CKVMeas& meas, const CKVMsg& a, const CKVMsg& b, int x, bool inclusive)
 {
     std::vector<CKVMsg*> notes;
     CollectNotes(meas, notes, 0);
     std::vector<CKVMsg*> candidates;
     for (int pass = 0; pass < 2 && candidates.empty(); ++pass) {
         for (CKVMsg* note : notes) {
-            if (note == &a || (pass == 0 && note->m_byVoice != a.m_byVoice))
+            if (note == &a || (pass == 0 && note->m_byVoice != a.m_byVoice && note != &b))
                 continue;
             if (note->m_nPosX > x || (inclusive && note->m_nPosX == x))
                 candidates.push_back(note);
@@ -352,7 +355,7 @@ int TieRuleAllows(CKVMsg* a, CKVMsg* b, int align, bool& aligning)
 
     int result = 0;
     if (mFirst == mSecond) {
-        const std::vector<CKVMsg*> next = FirstNotesAfter(*mFirst, *first, first->m_nPosX, false);
+        const std::vector<CKVMsg*> next = FirstNotesAfter(*mFirst, *first, *second, first->m_nPosX, false);
         result = NothingBetween(next, *first, *second,
                                 [&](CKVMsg* note) { return std::abs(keyOf(note) - firstKey) <= 1; })
                      ? 1
@@ -371,7 +374,7 @@ int TieRuleAllows(CKVMsg* a, CKVMsg* b, int align, bool& aligning)
             // The first note in time of the next measure, also one placed
             // left of its start (a negative position).
             const std::vector<CKVMsg*> opening =
-                FirstNotesAfter(*mSecond, *first, std::numeric_limits<int>::min(), true);
+                FirstNotesAfter(*mSecond, *first, *second, std::numeric_limits<int>::min(), true);
             result = NothingBetween(opening, *first, *second,
                                     [&](CKVMsg* note) { return keyOf(note) == firstKey; })
                          ? 1
@@ -592,9 +595,16 @@ void CKVDoc::SetTuplet(BYTE voice, unsigned short word, unsigned short form, int
     });
     if (!room.Fits() || !carried)
         return;
+    std::vector<CKVMeas*> retimed;
     forEachRun([&](CKVMeas& meas, BYTE v, short from, short to) {
         meas.SetTupletByMenu(from, to, v, word, form, pass);
+        if (std::find(retimed.begin(), retimed.end(), &meas) == retimed.end())
+            retimed.push_back(&meas);
     });
+    // Timed again, a note may start before or after a note of another voice
+    // at its place, and read the accidentals in force in the other order.
+    for (CKVMeas* meas : retimed)
+        meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
     m_bModified = 1;
 }
 

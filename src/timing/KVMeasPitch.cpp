@@ -46,6 +46,13 @@ short CKVMeas::SetParamFromMidiKey(const std::set<DWORD>* only)
         lastByDegree[i] = keySig[i];
     InForce inForce;
     int clef = m_byInitClef;
+    spacing::PlaceReaders readers(kKeepSpelling, kAllowStepMove, nullptr, [&](CKVMsg& note, int noteClef) {
+        if (const int own = AccidentalCodeOf(note.m_byAccidental); own != ACCI_NONE) {
+            const PosPitch natural = NaturalOf(note, noteClef, units);
+            inForce.Set(natural.key, own);
+            lastByDegree[natural.degree] = own;
+        }
+    });
 
     for (DWORD id : WalkCopy(*this, 1)) {
         CKVMsg* msg = tickmath::Resolve(*this, id);
@@ -71,8 +78,10 @@ short CKVMeas::SetParamFromMidiKey(const std::set<DWORD>* only)
         // there first: left at its old step, the tie would join two steps.
         if (!only || only->count(msg->m_dwMsgId))
             tielink::StandWithTieStart(*msg);
-        if ((tielink::TieHidesAccidental(*msg) && tielink::SpelledWithTieStart(*msg)) ||
-            (!only && tielink::TieCarriesKey(*msg)))
+        const bool held = (tielink::TieHidesAccidental(*msg) && tielink::SpelledWithTieStart(*msg)) ||
+                          (!only && tielink::TieCarriesKey(*msg));
+        readers.Take(*msg, clef, !held && (!only || only->count(msg->m_dwMsgId)));
+        if (held)
             continue;
         if (only && !only->count(msg->m_dwMsgId)) {
             const int written = AccidentalCodeOf(msg->m_byAccidental);
@@ -129,6 +138,7 @@ short CKVMeas::SetParamFromMidiKey(const std::set<DWORD>* only)
             lastByDegree[natural.degree] = a;
         msg->MakeNoteMarkCtrl();
     }
+    readers.Leave();
     return 1;
 }
 
@@ -142,6 +152,10 @@ void CKVMeas::UpdateNoteKeySignature(int simplify, int allowMove, int reorderCho
     InForce inForce;
     int clef = m_byInitClef;
     std::vector<CKVMsg*> turned;
+    spacing::PlaceReaders readers(simplify, allowMove, &turned, [&](CKVMsg& note, int noteClef) {
+        if (const int own = AccidentalCodeOf(note.m_byAccidental); own != ACCI_NONE)
+            inForce.Set(NaturalOf(note, noteClef, units).key, own);
+    });
 
     for (DWORD id : WalkCopy(*this, 1)) {
         CKVMsg* msg = tickmath::Resolve(*this, id);
@@ -151,10 +165,14 @@ void CKVMeas::UpdateNoteKeySignature(int simplify, int allowMove, int reorderCho
             clef = ClefOf(*msg);
             continue;
         }
+        if (msg->m_byKind != MSG_NOTE)
+            continue;
         // A held note keeps the spelling its tie gives it: one tied on over
         // the bar line that writes nothing is not given the accidental it
         // sounds, which would take effect for the notes after it.
-        if (msg->m_byKind != MSG_NOTE || tielink::TieHidesAccidental(*msg) || tielink::TieCarriesKey(*msg))
+        const bool held = tielink::TieHidesAccidental(*msg) || tielink::TieCarriesKey(*msg);
+        readers.Take(*msg, clef, !held);
+        if (held)
             continue;
 
         const spacing::TurnWatch watch(*msg, turned);
@@ -190,6 +208,7 @@ void CKVMeas::UpdateNoteKeySignature(int simplify, int allowMove, int reorderCho
         SetAccidentalCode(*msg, a);
         msg->MakeNoteMarkCtrl();
     }
+    readers.Leave();
 
     for (DWORD id : tickmath::ChildIds(*this)) {
         CKVMsg* msg = tickmath::Resolve(*this, id);

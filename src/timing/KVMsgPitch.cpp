@@ -11,9 +11,11 @@
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
 #include "platform/LittleEndian.h"
+#include "timing/MsgTimeOrder.h"
 #include "timing/TieLinks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -46,6 +48,85 @@ struct Sounding {
     bool drum = false;    // read through the drum kit
 };
 
+// What a measure's walk gives a note before its own accidental counts:
+// the clef in force at it, its natural key and degree under that clef, and
+// the accidental it reads there where it writes none.
+struct InContext {
+    bool met = false; // the walk reached the note
+    int clef = 1;
+    PosPitch natural;
+    int read = ACCI_NONE;
+};
+
+// Whether a note's accidental counts for the notes after it: the accidental
+// of a note whose tie hides it belongs to the note it continues, unless that
+// one stands in an earlier measure.
+bool WritesForOthers(CKVMsg& msg)
+{
+    return !(msg.m_wFlag & MSGFLAG_TIE_END) || msg.IsTieEndNoteInDiffMeas();
+}
+
+// The codes (bit c for code c) that the notes listed after walk[at] with
+// its walk key write at a natural key.
+unsigned WrittenLaterInGroup(CKVMeas& meas, const std::vector<DWORD>& walk, size_t at, int clef, int natural,
+                             const StaffUnits& units)
+{
+    unsigned written = 0;
+    const std::uint64_t key = MsgTimeKey(*tickmath::Resolve(meas, walk[at]));
+    for (size_t j = at + 1; j < walk.size(); ++j) {
+        CKVMsg* other = tickmath::Resolve(meas, walk[j]);
+        if (!other)
+            continue;
+        if (MsgTimeKey(*other) != key)
+            break;
+        if (other->m_byKind == MSG_CLEF) {
+            clef = ClefOf(*other);
+        } else if (other->m_byKind == MSG_NOTE && WritesForOthers(*other)) {
+            const int code = AccidentalCodeOf(other->m_byAccidental);
+            if (code != ACCI_NONE && NaturalOf(*other, clef, units).key == natural)
+                written |= 1u << code;
+        }
+    }
+    return written;
+}
+
+InContext ReadInMeasure(CKVMsg& note, CKVMeas* meas, const int keySig[kDegrees], const StaffUnits& units)
+{
+    InContext context;
+    context.clef = meas ? meas->m_byInitClef : 1;
+    StepAccidentals accidentals;
+    const std::vector<DWORD> walk = meas ? WalkCopy(*meas, 1) : std::vector<DWORD> {};
+    for (size_t i = 0; i < walk.size(); ++i) {
+        CKVMsg* msg = tickmath::Resolve(*meas, walk[i]);
+        if (!msg)
+            continue;
+        accidentals.Meet(MsgTimeKey(*msg));
+        if (msg == &note) {
+            // The notes listed with it at its place and start, before it or
+            // after, may write the accidental it reads.
+            context.met = true;
+            context.natural = NaturalOf(note, context.clef, units);
+            const int natural = context.natural.key;
+            const unsigned beside = accidentals.WrittenInGroup(natural) |
+                                    WrittenLaterInGroup(*meas, walk, i, context.clef, natural, units);
+            context.read = accidentals.Read(natural, keySig[context.natural.degree], note.GetMidiKey(), beside);
+            return context;
+        }
+        if (msg->m_byKind == MSG_CLEF) {
+            context.clef = ClefOf(*msg);
+        } else if (msg->m_byKind == MSG_NOTE && WritesForOthers(*msg)) {
+            const int code = AccidentalCodeOf(msg->m_byAccidental);
+            if (code != ACCI_NONE)
+                accidentals.Write(NaturalOf(*msg, context.clef, units).key, code);
+        }
+    }
+    // A note the walk does not list reads what the whole measure leaves.
+    context.natural = NaturalOf(note, context.clef, units);
+    accidentals.Meet(~std::uint64_t {0});
+    context.read = accidentals.Read(context.natural.key, keySig[context.natural.degree], note.GetMidiKey(), 0);
+    return context;
+}
+
 Sounding SoundingOf(CKVMsg& note)
 {
     Sounding s;
@@ -53,30 +134,8 @@ Sounding SoundingOf(CKVMsg& note)
     CKVMeas* meas = ContextMeasure(note);
     int keySig[kDegrees];
     KeySignatureOf(meas, keySig);
-    InForce inForce;
-    int clef = meas ? meas->m_byInitClef : 1;
-
-    if (meas) {
-        for (DWORD id : WalkCopy(*meas, 1)) {
-            CKVMsg* msg = tickmath::Resolve(*meas, id);
-            if (!msg)
-                continue;
-            if (msg == &note)
-                break;
-            if (msg->m_byKind == MSG_CLEF) {
-                clef = ClefOf(*msg);
-            } else if (msg->m_byKind == MSG_NOTE) {
-                // The accidental of a tied note belongs to the note it
-                // continues, unless that one stands in an earlier measure.
-                if ((msg->m_wFlag & MSGFLAG_TIE_END) && !msg->IsTieEndNoteInDiffMeas())
-                    continue;
-                const int code = AccidentalCodeOf(msg->m_byAccidental);
-                if (code != ACCI_NONE)
-                    inForce.Set(NaturalOf(*msg, clef, units).key, code);
-            }
-        }
-    }
-    s.clef = clef;
+    const InContext context = ReadInMeasure(note, meas, keySig, units);
+    s.clef = context.clef;
 
     if (IsDrumKind(measplace::StaffKindOf(meas))) {
         s.drum = true;
@@ -84,18 +143,15 @@ Sounding SoundingOf(CKVMsg& note)
         s.key = ClampKey(s.natural);
         return s;
     }
-    const PosPitch natural = NaturalOf(note, clef, units);
-    s.natural = natural.key;
-    s.degree = natural.degree;
-    s.drum = clef == CKVStaff::CLEF_DRUM;
-    int accidental = inForce.Get(natural.key);
-    if (accidental == ACCI_NONE)
-        accidental = keySig[natural.degree];
+    s.natural = context.natural.key;
+    s.degree = context.natural.degree;
+    s.drum = s.clef == CKVStaff::CLEF_DRUM;
+    int accidental = context.read;
     const int own = AccidentalCodeOf(note.m_byAccidental);
     if (own != ACCI_NONE)
         accidental = own;
     s.accidental = accidental;
-    s.key = ClampKey(natural.key + AccidentalShift(accidental));
+    s.key = ClampKey(s.natural + AccidentalShift(accidental));
     return s;
 }
 
@@ -220,32 +276,15 @@ short CKVMsg::WhatIsAccidental(short* degree)
     const StaffUnits units = UnitsOf(*this);
     int keySig[kDegrees];
     KeySignatureOf(meas, keySig);
-    InForce inForce;
-    int clef = meas->m_byInitClef;
-    for (DWORD id : WalkCopy(*meas, 1)) {
-        CKVMsg* msg = tickmath::Resolve(*meas, id);
-        if (!msg)
-            continue;
-        if (msg == this) {
-            const PosPitch natural = NaturalOf(*this, clef, units);
-            if (degree)
-                *degree = static_cast<short>(natural.degree);
-            int code = AccidentalCodeOf(m_byAccidental);
-            if (code == ACCI_NONE)
-                code = inForce.Get(natural.key);
-            if (code == ACCI_NONE)
-                code = keySig[natural.degree];
-            return static_cast<short>(code);
-        }
-        if (msg->m_byKind == MSG_CLEF) {
-            clef = ClefOf(*msg);
-        } else if (msg->m_byKind == MSG_NOTE) {
-            const int code = AccidentalCodeOf(msg->m_byAccidental);
-            if (code != ACCI_NONE)
-                inForce.Set(NaturalOf(*msg, clef, units).key, code);
-        }
-    }
-    return 0;
+    // The note's own accidental, or the one it reads as it sounds: never
+    // one that another note at its place writes for a key of its own.
+    const InContext context = ReadInMeasure(*this, meas, keySig, units);
+    if (!context.met)
+        return 0;
+    if (degree)
+        *degree = static_cast<short>(context.natural.degree);
+    const int own = AccidentalCodeOf(m_byAccidental);
+    return static_cast<short>(own != ACCI_NONE ? own : context.read);
 }
 
 void CKVMsg::SetParamFromMidiKey(short clef, BYTE key, CKVStaff* staff)

@@ -196,36 +196,37 @@ std::vector<CKVMsg*> SpellOffKeyWith(CKVMeas& meas, CKVMeas* up, CKVMeas* down)
     // Notes of one step that the walk cannot tell apart (one place, one
     // start, one height) stand in no order of their own: each may read an
     // accidental another of them writes, and shows its key where one does.
-    std::map<std::pair<std::uint64_t, int>, std::vector<int>> piles;
+    std::map<std::pair<std::uint64_t, int>, unsigned> piles;
     ForEachSpelledNote(meas, up, down, [&](CKVMsg& note, int clef) {
         if (const int code = AccidentalCodeOf(note.m_byAccidental); code != ACCI_NONE)
-            piles[{MsgTimeKey(note), NaturalOf(note, clef, units).key}].push_back(code);
+            piles[{MsgTimeKey(note), NaturalOf(note, clef, units).key}] |= 1u << code;
     });
-    const auto pileShows = [&](const CKVMsg& note, int natural, int stored) {
-        const auto pile = piles.find({MsgTimeKey(note), natural});
-        return pile != piles.end() &&
-               std::any_of(pile->second.begin(), pile->second.end(),
-                           [&](int code) { return ClampKey(natural + AccidentalShift(code)) == stored; });
-    };
-    InForce inForce;
+    StepAccidentals accidentals;
+    spacing::PlaceReaders readers(kKeepSpelling, kKeepStep, &turned, [&](CKVMsg& note, int clef) {
+        if (const int own = AccidentalCodeOf(note.m_byAccidental); own != ACCI_NONE)
+            accidentals.Write(NaturalOf(note, clef, units).key, own);
+    });
     ForEachSpelledNote(meas, up, down, [&](CKVMsg& note, int clef) {
-        const spacing::TurnWatch watch(note, turned);
-        PosPitch natural = NaturalOf(note, clef, units);
         int own = AccidentalCodeOf(note.m_byAccidental);
         // A held note continues the key of the note it is tied from.
-        if (own == ACCI_NONE && tielink::SpelledWithTieStart(note))
+        const bool held = own == ACCI_NONE && tielink::SpelledWithTieStart(note);
+        readers.Take(note, clef, !held);
+        const spacing::TurnWatch watch(note, turned);
+        const std::uint64_t place = MsgTimeKey(note);
+        accidentals.Meet(place);
+        if (held)
             return;
-        int read = own;
-        if (read == ACCI_NONE)
-            read = inForce.Get(natural.key);
-        if (read == ACCI_NONE)
-            read = keySig[natural.degree];
+        PosPitch natural = NaturalOf(note, clef, units);
         const int stored = note.GetMidiKey();
+        int read = own;
+        if (read == ACCI_NONE) {
+            const auto pile = piles.find({place, natural.key});
+            read = accidentals.Read(natural.key, keySig[natural.degree], stored,
+                                    pile != piles.end() ? pile->second : 0u);
+        }
         const int shown = ClampKey(natural.key + AccidentalShift(read));
         constexpr int kMostOneAccidental = 2;
         const int alteration = stored - natural.key;
-        if (shown != stored && own == ACCI_NONE && pileShows(note, natural.key, stored))
-            return;
         if (shown != stored && std::abs(alteration) <= kMostOneAccidental) {
             SetAccidentalCode(note, AccidentalFor(alteration));
             note.MakeNoteMarkCtrl();
@@ -240,8 +241,9 @@ std::vector<CKVMsg*> SpellOffKeyWith(CKVMeas& meas, CKVMeas* up, CKVMeas* down)
             own = AccidentalCodeOf(note.m_byAccidental);
         }
         if (own != ACCI_NONE)
-            inForce.Set(natural.key, own);
+            accidentals.Write(natural.key, own);
     });
+    readers.Leave();
     return turned;
 }
 
@@ -309,6 +311,40 @@ TurnWatch::~TurnWatch()
 {
     if ((m_note.m_wFlag & MSGFLAG_TIE_START) && WritesAccidental(m_note) != m_wrote)
         m_turned.push_back(&m_note);
+}
+
+PlaceReaders::PlaceReaders(int simplify, int allowMove, std::vector<CKVMsg*>* turned, Spelled spelled)
+    : m_simplify(simplify), m_allowMove(allowMove), m_turned(turned), m_spelled(std::move(spelled))
+{
+}
+
+void PlaceReaders::Take(CKVMsg& note, int clef, bool spells)
+{
+    const std::uint64_t key = MsgTimeKey(note);
+    if (key != m_key)
+        Leave();
+    m_key = key;
+    if (spells)
+        m_notes.emplace_back(&note, clef);
+}
+
+void PlaceReaders::Leave()
+{
+    // A note alone at its place reads nothing that the pass changed after it.
+    if (m_notes.size() > 1) {
+        for (const auto& [note, clef] : m_notes) {
+            if (AccidentalCodeOf(note->m_byAccidental) != ACCI_NONE ||
+                note->GetMidiKeyFromPosY(nullptr, nullptr) == note->GetMidiKey())
+                continue;
+            std::vector<CKVMsg*> unwatched;
+            const TurnWatch watch(*note, m_turned ? *m_turned : unwatched);
+            note->UpdateNoteKeySignature(m_simplify, m_allowMove);
+            note->MakeNoteMarkCtrl();
+            if (m_spelled)
+                m_spelled(*note, clef);
+        }
+    }
+    m_notes.clear();
 }
 
 void SpellPastBarLines(std::vector<CKVMsg*> turned)

@@ -8,8 +8,11 @@
 
 #include "Platform.h"
 
+#include <cstdint>
+#include <functional>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 class CKVMeas;
@@ -77,6 +80,39 @@ private:
     CKVMsg& m_note;
     std::vector<CKVMsg*>& m_turned;
     bool m_wrote;
+};
+
+// A spelling pass meets the notes of a measure in walk order, and notes that
+// the walk cannot tell apart by their place (one place, one start, one
+// height) in the order the measure lists them. A note of them that writes
+// no accidental may read one that a note listed after it writes there
+// (kvpitch::StepAccidentals): when the pass then spells that note again,
+// the first no longer sounds its key. So the pass hands each note it takes
+// to Take, and once it has left their place, each of those notes that
+// writes none and no longer sounds its key is spelled again on its own
+// (CKVMsg::UpdateNoteKeySignature with the pass's simplify and allowMove),
+// and `spelled` is told of it (with the clef the pass read it under), to
+// keep the pass's accidentals in force.
+class PlaceReaders {
+public:
+    using Spelled = std::function<void(CKVMsg& note, int clef)>;
+
+    // `turned` as TurnWatch takes it.
+    PlaceReaders(int simplify, int allowMove, std::vector<CKVMsg*>* turned, Spelled spelled);
+    // Before the pass meets `note` under `clef`; `spells` tells whether it
+    // spells the note (one it passes over, a held note, only marks its
+    // place).
+    void Take(CKVMsg& note, int clef, bool spells);
+    // When the pass is over.
+    void Leave();
+
+private:
+    int m_simplify;
+    int m_allowMove;
+    std::vector<CKVMsg*>* m_turned;
+    Spelled m_spelled;
+    std::uint64_t m_key = 0;
+    std::vector<std::pair<CKVMsg*, int>> m_notes;
 };
 
 // After notes were spelled: of those tied on whose accidental came or went

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 
 namespace {
@@ -925,6 +926,72 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
     const auto untiedFromTheLaterNote = [&] {
         ExpectNoTieEnd(LiveNote(0, 128, f4));
     };
+    const short d4 = static_cast<short>(Step());
+    // A half of measure 0.
+    const auto half = [&](short x, short y, BYTE voice, BYTE key) {
+        CKVMsg* made = score->Note(Meas(0, 0), {.x = x, .y = y, .code = DUR_HALF, .voice = voice});
+        made->MakeMsgCtrlPoint();
+        made->SetMidiKey(key);
+        return made;
+    };
+    // Voice 1 a half on `tied`, then one on `after`; voice 2 a half on
+    // `below`, then one on `tied`, into which voice 1's first half is tied.
+    // Keys in that order.
+    const auto tiedAcrossVoices = [&](short tied, short after, short below, std::array<BYTE, 3> keys) {
+        CKVMsg* first = half(0, tied, 1, keys[0]);
+        half(128, after, 1, keys[1]);
+        half(0, below, 2, keys[2]);
+        CKVMsg* held = half(128, tied, 2, keys[0]);
+        for (BYTE voice : {1, 2})
+            Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+        score->Tie(first, held);
+    };
+    // Voice 1's C5 tied into voice 2's C5, beside voice 1's E5 and after
+    // voice 2's A4.
+    const auto c5TiedIntoVoice2 = [&] { tiedAcrossVoices(c5, e5, a4, {kC5, kC5 + 4, kA4}); };
+    // The notes of measure 0 moved by a major third.
+    const auto movedAThird = [&](int up) {
+        SelectMeas(0, 0);
+        Doc().ChangePitchSelNote(0, up, 3, 2, 0);
+    };
+    // The note of a voice at a place of measure 0.
+    const auto noteOfVoice = [&](short x, BYTE voice) {
+        CKVMsg* found = nullptr;
+        tickmath::ForEachChild(*Doc().GetMeasure(0, 0, 0), [&](CKVMsg* child, short) {
+            if (!found && child->m_byKind == MSG_NOTE && child->m_nPosX == x && child->m_byVoice == voice)
+                found = child;
+            return false;
+        });
+        return found;
+    };
+    // The note of voice 2 at 128 at that height still ends the tie from
+    // voice 1 and sounds the key.
+    const auto stillTiedIntoVoice2 = [&](short y, BYTE key) {
+        CKVMsg* held = LiveNote(0, 128, y);
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->m_byVoice, 2);
+        EXPECT_EQ(held->GetMidiKey(), key);
+        EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+        CKVMsg* first = noteOfVoice(0, 1);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->m_wFlag & MSGFLAG_TIE_START, MSGFLAG_TIE_START);
+    };
+    // In four sharps, on D4's step at the start: voice 2's D flat, listed
+    // first, and voice 1's D that the key makes a D sharp.
+    const auto dFlatBesideTheKeysDSharp = [&] {
+        score->Setup(Meas(0, 0), {.keyType = CKVMeas::KEY_SHARPS, .keyCount = 4});
+        note(0, d4, 2, ACCI_FLAT, kCSharp4);
+        note(0, d4, 1, 0, kEFlat4);
+        for (BYTE voice : {1, 2})
+            Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+    };
+    // Voice 1's D sharp, respelled, still sounds its key on the step given.
+    const auto dSharpOfVoice1At = [&](short y) {
+        CKVMsg* dSharp = noteOfVoice(0, 1);
+        ASSERT_NE(dSharp, nullptr);
+        EXPECT_EQ(dSharp->GetMidiKey(), kEFlat4);
+        EXPECT_EQ(dSharp->m_nPosY, y);
+    };
     struct Row {
         const char* name;
         std::function<void()> layout;
@@ -1450,6 +1517,147 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_TRUE(start && held);
              EXPECT_EQ(held->m_nPosY, start->m_nPosY);
              EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+         }},
+        {"voice 1's C5 tied into voice 2's C5, voice 1's E5 beside it, moved up a major third: the tie holds",
+         c5TiedIntoVoice2,
+         [&] {
+             movedAThird(1);
+             stillTiedIntoVoice2(e5, kC5 + 4);
+         }},
+        {"the same moved up a major third and back down: the tie holds",
+         [&] {
+             c5TiedIntoVoice2();
+             movedAThird(1);
+         },
+         [&] {
+             movedAThird(0);
+             stillTiedIntoVoice2(c5, kC5);
+         }},
+        {"in six sharps, voice 1's A sharp tied into voice 2's A sharp moved up a major third: both become C "
+         "double sharps, still tied",
+         [&] {
+             score->Setup(Meas(0, 0), {.keyType = CKVMeas::KEY_SHARPS, .keyCount = 6});
+             tiedAcrossVoices(a4, c5, f4, {kBFlat4, kCSharp4 + 12, kF4 + 1});
+         },
+         [&] {
+             movedAThird(1);
+             stillTiedIntoVoice2(c5, kC5 + 2);
+         }},
+        {"voice 1's C5 tied into voice 2's C5 kept through a key change to two flats without transposition",
+         c5TiedIntoVoice2,
+         [&] {
+             Doc().ResetBackup();
+             Doc().ObjectBackup(1);
+             Doc().ChangeKeySignature(0, 0, 0, CKVMeas::KEY_FLATS, 2, 0, 0, 0);
+             stillTiedIntoVoice2(c5, kC5);
+         }},
+        {"in four sharps, voice 1's D sharp beside voice 2's D flat on its step respelled flat to sharp: it reads "
+         "its own sharp and stays",
+         dFlatBesideTheKeysDSharp,
+         [&] {
+             SelectStaff(0);
+             Doc().ChangeAccidental(1, 1);
+             dSharpOfVoice1At(d4);
+         }},
+        {"the same given its third name: it becomes an E flat",
+         dFlatBesideTheKeysDSharp,
+         [&] {
+             SelectStaff(0);
+             Doc().ChangeAccidental(1, 3);
+             dSharpOfVoice1At(e4);
+         }},
+        {"voice 1's D beside voice 2's D flat, listed after it, moved up a minor second: the E flat, which first "
+         "reads the flat the other keeps, writes its own once that one becomes an E double flat",
+         [&] {
+             note(0, d4, 1, 0, kEFlat4 - 1);
+             note(0, d4, 2, ACCI_FLAT, kCSharp4);
+             for (BYTE voice : {1, 2})
+                 Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+         },
+         [&] {
+             SelectMeas(0, 0);
+             Doc().ChangePitchSelNote(0, 1, 2, 1, 0);
+             dSharpOfVoice1At(e4);
+         }},
+        {"voice 1's C sharp eighth joined into voice 2 over the whole score, beside a quarter of voice 2 that "
+         "shares its sharp: the quarter, now first, writes one",
+         [&] {
+             note(0, c4, 2, 0, kCSharp4);
+             CKVMsg* eighth =
+                 score->Note(Meas(0, 0), {.x = 0, .y = c4, .code = DUR_EIGHTH, .accidental = ACCI_SHARP});
+             eighth->MakeMsgCtrlPoint();
+             eighth->SetMidiKey(kCSharp4);
+             for (BYTE voice : {1, 2})
+                 Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+         },
+         [&] {
+             Doc().SelectAllPages();
+             Doc().ChangeVoice(1, 2);
+             // Without recording the whole-score step cannot open, and
+             // nothing changes.
+             if (Doc().IsReqBackup()) {
+                 EXPECT_EQ(noteOfVoice(0, 1), nullptr);
+             }
+         }},
+        {"voice 1 made triplets starts its C, which shares the sharp of voice 2's C sharp at its place, before "
+         "it: the C writes its sharp",
+         [&] {
+             note(0, a4, 1, 0, kA4);
+             note(64, c4, 1, 0, kCSharp4);
+             note(0, g4, 2, 0, kG4);
+             note(64, c4, 2, ACCI_SHARP, kCSharp4);
+             for (BYTE voice : {1, 2})
+                 Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+         },
+         [&] {
+             hostStepOver([&] { SelectMeas(0, 0); });
+             Doc().SetTuplet(1, 0x0203, 0, 1);
+             CKVMsg* c = noteOfVoice(64, 1);
+             ASSERT_NE(c, nullptr);
+             EXPECT_LT(c->m_nStartTime, 240);
+         }},
+        {"voice 1's triplets undone by deleting their tuplet start its C sharp after voice 2's C of triplets at its "
+         "place, which shared the sharp: that C writes one",
+         [&] {
+             note(0, a4, 1, 0, kA4);
+             note(64, c4, 1, ACCI_SHARP, kCSharp4);
+             note(0, g4, 2, 0, kG4);
+             note(64, c4, 2, 0, kCSharp4);
+             for (BYTE voice : {1, 2})
+                 Meas(0, 0)->SetTuplet(0, 64, voice, 0x0203, 0, 1);
+         },
+         [&] {
+             hostStepOver([&] { SelectMeas(0, 0); });
+             CKVMsg* tuplet = nullptr;
+             tickmath::ForEachChild(*noteOfVoice(0, 1), [&](CKVMsg* child, short) {
+                 if (child->m_byKind == MSG_TUPLET)
+                     tuplet = child;
+                 return false;
+             });
+             ASSERT_NE(tuplet, nullptr);
+             Doc().DeleteMsg(tuplet, 0);
+             CKVMsg* sharp = noteOfVoice(64, 1);
+             ASSERT_NE(sharp, nullptr);
+             EXPECT_EQ(sharp->m_nStartTime, 240);
+         }},
+        {"a rest put into voice 1 moves its C sharp after voice 2's C at its place, which shared the sharp: that C "
+         "writes one",
+         [&] {
+             note(0, a4, 1, 0, kA4);
+             note(64, a4, 1, 0, kA4);
+             note(128, c4, 1, ACCI_SHARP, kCSharp4);
+             score->Note(Meas(0, 0), {.x = 0, .y = e4, .code = DUR_HALF, .voice = 2})->SetMidiKey(kEFlat4 + 1);
+             note(128, c4, 2, 0, kCSharp4);
+             for (BYTE voice : {1, 2})
+                 Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+         },
+         [&] {
+             Doc().ResetBackup();
+             Doc().ObjectBackup(1);
+             Doc().InsertRestToMeas(0, 1, 4);
+             CKVMsg* sharp = noteOfVoice(128, 1);
+             ASSERT_NE(sharp, nullptr);
+             EXPECT_GT(sharp->m_nStartTime, 480);
          }},
         {"a C sharp tied over the bar line nudged up and back down: the tie comes back", nudgedUp(0),
          nudgedBackDown(0)},

@@ -113,6 +113,16 @@ TEST_F(TieSlurTest, NeighboursOfOnePitchMayBeTiedWhenNothingStandsBetween)
     EXPECT_EQ(Doc().IsEnableBindByTie(n1, n2, 0), 1);
     Note(m, 32, G4, 1);
     EXPECT_EQ(Doc().IsEnableBindByTie(n1, n2, 0), 0);
+    // A tie into another voice reads the two notes it joins: a note of the
+    // first note's voice at the second's place ends the first there, one
+    // before it stands between.
+    CKVMeas* next = Meas(0, 1);
+    CKVMsg* held = Note(next, 0, E4);
+    CKVMsg* intoVoice2 = Note(next, 128, E4, 2);
+    Note(next, 128, B4);
+    EXPECT_EQ(Doc().IsEnableBindByTie(held, intoVoice2, 0), 1);
+    Note(next, 64, A4);
+    EXPECT_EQ(Doc().IsEnableBindByTie(held, intoVoice2, 0), 0);
 }
 
 TEST_F(TieSlurTest, NotesAtOnePositionNeverTie)
