@@ -204,6 +204,21 @@ int PitchY(const CKVMsg& note)
     return IsCrossStaff(note) ? note.m_nPosY2 : note.m_nPosY;
 }
 
+int StepHeightOf(CKVMsg& note, int y, const StaffUnits& u)
+{
+    if (!u.Valid())
+        return y;
+    CKVMeas* meas = tickmath::MeasureOf(&note);
+    const bool drumRows = meas && (IsDrumKind(measplace::StaffKindOf(meas)) ||
+                                   ClefAtPosition(*meas, note.m_nPosX) == CKVStaff::CLEF_DRUM);
+    // The kit's rows truncate; every clef counts its steps from a height on
+    // a step, so that the lower step, the larger height, is read.
+    int steps = y / u.h;
+    if (!drumRows && y % u.h > 0)
+        ++steps;
+    return steps * u.h;
+}
+
 void MoveSteps(CKVMsg& note, int steps, const StaffUnits& u)
 {
     const int dy = -steps * u.h;
@@ -215,6 +230,17 @@ void MoveSteps(CKVMsg& note, int steps, const StaffUnits& u)
 int ClefOf(const CKVMsg& clefChange)
 {
     return clefChange.m_wDuration & 0xFF;
+}
+
+int ClefAtPosition(CKVMeas& meas, int x)
+{
+    int clef = meas.m_byInitClef;
+    for (DWORD id : tickmath::ChildIds(meas)) {
+        CKVMsg* msg = tickmath::Resolve(meas, id);
+        if (msg && msg->m_byKind == MSG_CLEF && msg->m_nPosX <= x)
+            clef = ClefOf(*msg);
+    }
+    return clef;
 }
 
 int DrumKeyOfPosition(CKVMsg& note, int y, const StaffUnits& u)

@@ -102,6 +102,12 @@ bool IsCrossStaff(const CKVMsg& msg);
 // The measure whose context a note sounds in: the measure above or below
 // for a cross-staff note, else (or when that is missing) its own.
 CKVMeas* ContextMeasure(CKVMsg& note);
+// The step that a note's height y between two steps reads as, where
+// layout and rescaling put the note so that it keeps the key it reads:
+// under a pitched clef the lower step (PitchOfPosition), through the drum
+// kit (a drum staff, the drum clef) the row towards the bottom line
+// (DrumKeyOfPosition). A height on a step stays.
+int StepHeightOf(CKVMsg& note, int y, const StaffUnits& units);
 // The position a note's pitch is read from: a cross-staff note's second
 // vertical position is its place on the staff it is drawn on.
 int PitchY(const CKVMsg& note);
@@ -111,6 +117,9 @@ void MoveSteps(CKVMsg& note, int steps, const StaffUnits& units);
 
 // The clef code a clef-change symbol sets.
 int ClefOf(const CKVMsg& clefChange);
+// The clef in force at a position word of a measure: its initial clef,
+// replaced by each clef change among its direct children at or before x.
+int ClefAtPosition(CKVMeas& meas, int x);
 
 // The drum key of a note's position through its staff's kit (clef 8): the
 // table byte of (head type, row); outside the table, or for 255, the key in

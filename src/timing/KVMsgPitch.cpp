@@ -133,19 +133,6 @@ void WriteHead(CKVMsg& note, const MidiNoteHead& head)
     note.SetHead(MidiNoteHead::Size, bytes);
 }
 
-// The clef in force at a position word of a measure: its initial clef,
-// replaced by each clef change among its direct children at or before x.
-int ClefAtPosition(CKVMeas& meas, int x)
-{
-    int clef = meas.m_byInitClef;
-    for (DWORD id : tickmath::ChildIds(meas)) {
-        CKVMsg* msg = tickmath::Resolve(meas, id);
-        if (msg && msg->m_byKind == MSG_CLEF && msg->m_nPosX <= x)
-            clef = ClefOf(*msg);
-    }
-    return clef;
-}
-
 // Spells a key for the drum kit: head type and row position from the key's
 // word. Without a kit entry the note stays as it is.
 void SpellDrumKey(CKVMsg& note, int key, CKVStaff* staff, const StaffUnits& units)
