@@ -489,10 +489,13 @@ TEST_F(ColumnTest, AColumnMoveKeepsWhatEachVoicePlays)
 {
     CKVMeas* upper = score->Meas(0, 2);
     CKVMeas* lower = score->Meas(1, 2);
+    // Heights a number of steps above the bottom line (E4 in treble, G2 in
+    // bass), at the step the page lays the staves out with.
+    const auto above = [&](int steps) { return static_cast<short>(-steps * (Doc().m_nStaffSpace / 2)); };
     // The lower staff's C3 halves at 0 and 180; the second is moved.
     const auto lowerHalves = [&] {
-        score->Note(lower, {.x = 0, .y = -16, .code = DUR_HALF});
-        return score->Note(lower, {.x = 180, .y = -16, .code = DUR_HALF});
+        score->Note(lower, {.x = 0, .y = above(3), .code = DUR_HALF});
+        return score->Note(lower, {.x = 180, .y = above(3), .code = DUR_HALF});
     };
     // The tremolos of the upper measure, and the notes marked as their ends.
     const auto tremolos = [&] {
@@ -528,9 +531,9 @@ TEST_F(ColumnTest, AColumnMoveKeepsWhatEachVoicePlays)
     const std::vector<Row> rows {
         {"by time, a D5 after a C5 that the move puts in the column, which stood left of it",
          [&] {
-             score->Note(upper, {.x = 0, .y = -8, .code = DUR_HALF});
-             score->Note(upper, {.x = 100, .y = -20});
-             score->Note(upper, {.x = 150, .y = -24});
+             score->Note(upper, {.x = 0, .y = above(2), .code = DUR_HALF});
+             score->Note(upper, {.x = 100, .y = above(5)});
+             score->Note(upper, {.x = 150, .y = above(6)});
              return lowerHalves();
          },
          200, 1},
