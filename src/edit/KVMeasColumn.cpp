@@ -147,6 +147,7 @@ private:
         const int before = i < 0 ? 0 : m_steps[Index(i)];
         return m_steps[Index(std::min(j, m_n - 1))] - before;
     }
+    int StepsTo(int i) const { return i < 0 ? 0 : m_steps[Index(i)]; }
     int PlaceOf(int i) const { return i < 0 ? m_lo : i >= m_n ? m_hi : At(i).to; }
     int WasOf(int i) const { return i < 0 ? m_lo : i >= m_n ? m_hi : At(i).was; }
     bool Keepable(int i) const
@@ -157,7 +158,8 @@ private:
 
     // The entries that keep the place the move gave them: the most of them,
     // the column's counting above all others, that leave the ones between
-    // them room in their order.
+    // them room in their order and on their side of the notes they are tied
+    // to (a column put past such a note gives way to the tie).
     std::vector<int> Kept() const
     {
         const int columnWeight = m_n + 1;
@@ -169,11 +171,22 @@ private:
             if (i < m_n && !Keepable(i))
                 continue;
             const int weight = i == m_n ? 0 : (At(i).column ? columnWeight : 1);
-            for (int j = -1; j < i; ++j) {
+            // Walking back from i: whether the entries after j still fit
+            // their ties below i, and the lowest that j may stand at for
+            // them to fit above it (less the places each needs).
+            bool tiesFit = true;
+            int roomAbove = INT_MAX;
+            for (int j = i - 1; j >= -1 && tiesFit; --j) {
                 const int before = best[Index(j + 1)];
-                if (before >= 0 && PlaceOf(i) - PlaceOf(j) >= Need(j, i) && before + weight > best[Index(i + 1)]) {
+                if (before >= 0 && PlaceOf(i) - PlaceOf(j) >= Need(j, i) && PlaceOf(j) - StepsTo(j) <= roomAbove &&
+                    before + weight >= best[Index(i + 1)]) {
                     best[Index(i + 1)] = before + weight;
                     from[Index(i + 1)] = j;
+                }
+                if (j >= 0) {
+                    const int top = std::min(At(j).high, PlaceOf(i) - Need(j, i));
+                    tiesFit = At(j).low <= top;
+                    roomAbove = std::min(roomAbove, top - StepsTo(j));
                 }
             }
         }

@@ -556,6 +556,19 @@ TEST_F(ColumnTest, AColumnMoveKeepsWhatEachVoicePlays)
              return moved;
          },
          40, 0},
+        {"by position, a grace note of voice 2 moved left past the E4 that voice 1's E4 ties into",
+         [&] {
+             score->Note(upper, {.x = 0, .y = above(2), .code = DUR_HALF});
+             CKVMsg* first = score->Note(upper, {.x = 118});
+             score->Note(upper, {.x = 176, .y = above(3)});
+             score->Note(upper, {.x = 0, .y = above(-1), .code = DUR_HALF, .voice = 2});
+             score->Tie(first, score->Note(upper, {.x = 131, .voice = 2}));
+             CKVMsg* moved = score->Grace(upper, {.x = 173, .y = above(1), .code = DUR_EIGHTH, .voice = 2});
+             score->Note(upper, {.x = 177, .y = above(-2), .voice = 2});
+             lowerHalves();
+             return moved;
+         },
+         94, 0},
         {"by position, grace notes two places right of an eighth, squeezed against the bar line",
          [&] {
              score->Note(upper, {.x = 0, .code = DUR_HALF});
