@@ -9,6 +9,7 @@
 #include "model/KVPage.h"
 #include "model/KVStaff.h"
 #include "model/KVSystem.h"
+#include "model/PitchMath.h"
 
 #include <unordered_set>
 
@@ -107,6 +108,14 @@ void ScaleMapMsg(CKVMsg& msg, const Rescale& r)
     switch (msg.m_byKind) {
     case MSG_NOTE:
     case MSG_REST:
+        if (msg.m_byKind == MSG_NOTE && r.halfOld > 0) {
+            // A note between two steps moves to the step it reads as: it
+            // keeps its key.
+            const kvpitch::StaffUnits old = kvpitch::UnitsOf(2 * r.halfOld);
+            msg.m_nPosY = static_cast<short>(kvpitch::StepHeightOf(msg, msg.m_nPosY, old));
+            if (kvpitch::IsCrossStaff(msg))
+                msg.m_nPosY2 = static_cast<short>(kvpitch::StepHeightOf(msg, msg.m_nPosY2, old));
+        }
         msg.m_nPosY = r.Half(msg.m_nPosY);
         msg.m_nPosY2 = r.Half(msg.m_nPosY2);
         msg.m_lHeight = r.H32(msg.m_lHeight);

@@ -432,8 +432,12 @@ public:
     void OffsetX(unsigned char voice, short fromX, short dx);
 
     // Defined in edit/KVMeasColumn.cpp
-    // CKVMsg::ChangeX on every note, rest, beam group and chord; then the
-    // measure is timed again from the new places.
+    // CKVMsg::ChangeX on every note, rest, beam group and chord. Where the
+    // places it gives a voice would cross, the voice keeps its order (grace
+    // notes before their notes, a note tied to another voice on its side of
+    // that note), so that timing the measure again from its places, as it
+    // then is, gives each voice what it played; notes that now meet another
+    // voice's notes at their step in another order are spelled again.
     void ChangeX(short oldX, short newX, int byTime, short t);
 
     // Defined in edit/KVMeasPos.cpp

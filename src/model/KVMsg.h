@@ -533,7 +533,8 @@ public:
 
     // Defined in edit/KVMeasColumn.cpp
     // Moves a note or rest, or the members of a beam group or chord, from
-    // the column move oldX -> newX (by position, or by start time against t).
+    // the column move oldX -> newX (by position, or by start time against t);
+    // a note's tremolo moves with it.
     void ChangeX(short oldX, short newX, int byTime, short t);
 
     // Defined in edit/KVStructCheck.cpp

@@ -276,6 +276,21 @@ int PitchY(const CKVMsg& note)
     return IsCrossStaff(note) ? note.m_nPosY2 : note.m_nPosY;
 }
 
+int StepHeightOf(CKVMsg& note, int y, const StaffUnits& u)
+{
+    if (!u.Valid())
+        return y;
+    CKVMeas* meas = tickmath::MeasureOf(&note);
+    const bool drumRows = meas && (IsDrumKind(measplace::StaffKindOf(meas)) ||
+                                   ClefAtPosition(*meas, note.m_nPosX) == CKVStaff::CLEF_DRUM);
+    // The kit's rows truncate; every clef counts its steps from a height on
+    // a step, so that the lower step, the larger height, is read.
+    int steps = y / u.h;
+    if (!drumRows && y % u.h > 0)
+        ++steps;
+    return steps * u.h;
+}
+
 void MoveSteps(CKVMsg& note, int steps, const StaffUnits& u)
 {
     const int dy = -steps * u.h;

@@ -149,6 +149,12 @@ bool IsCrossStaff(const CKVMsg& msg);
 // The measure whose context a note sounds in: the measure above or below
 // for a cross-staff note, else (or when that is missing) its own.
 CKVMeas* ContextMeasure(CKVMsg& note);
+// The step that a note's height y between two steps reads as, where
+// layout and rescaling put the note so that it keeps the key it reads:
+// under a pitched clef the lower step (PitchOfPosition), through the drum
+// kit (a drum staff, the drum clef) the row towards the bottom line
+// (DrumKeyOfPosition). A height on a step stays.
+int StepHeightOf(CKVMsg& note, int y, const StaffUnits& units);
 // The position a note's pitch is read from: a cross-staff note's second
 // vertical position is its place on the staff it is drawn on.
 int PitchY(const CKVMsg& note);

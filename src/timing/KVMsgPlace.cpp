@@ -102,7 +102,9 @@ void CKVMsg::UpdatePos(int fromTime)
     const int space = LineSpacingOf(*this);
     const int h = space / 2;
     if (kind != MSG_REST && space >= 2) {
-        m_nPosY = TruncateToShort((m_nPosY / h) * h);
+        // A note goes on the step its height reads as: it keeps its key.
+        const int y = kind == MSG_NOTE ? kvpitch::StepHeightOf(*this, m_nPosY, kvpitch::UnitsOf(space)) : (m_nPosY / h) * h;
+        m_nPosY = TruncateToShort(y);
         if (measplace::StaffKindOf(meas) == CKVStaff::KIND_ONE_LINE)
             m_nPosY = TruncateToShort(-2 * space);
     }

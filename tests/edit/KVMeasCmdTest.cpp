@@ -8,9 +8,15 @@
 #include "model/KVStaff.h"
 #include "model/KVSystem.h"
 #include "model/TickMath.h"
+#include "support/ScoreIntegrity.h"
+#include "support/Spelling.h"
 #include "support/StructureSupport.h"
+#include "support/VoiceMusic.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -470,6 +476,164 @@ TEST_F(ColumnTest, FarRightIsRefusedAndAnUnshownColumnMovesItself)
 TEST_F(ColumnTest, ColumnMoveUndoesInOneStep)
 {
     ExpectRoundTrip([&] { Doc().ChangeXByTime(Moved(), 150, 0); }, kvtest::kCommandBacksUp);
+}
+
+// What a column move must keep, where the places it gives a voice would
+// cross: each voice plays what it played in the same order (grace notes
+// before the notes they lead into), every note shows its key, a tremolo
+// stays with its notes and a beam group ends at its members; the move
+// undoes to the bytes before it, and a save and a load keep it. Measure 2
+// of the fixture's two staves (treble over bass, line spacing 8), whose
+// columns are not aligned.
+TEST_F(ColumnTest, AColumnMoveKeepsWhatEachVoicePlays)
+{
+    CKVMeas* upper = score->Meas(0, 2);
+    CKVMeas* lower = score->Meas(1, 2);
+    // Heights a number of steps above the bottom line (E4 in treble, G2 in
+    // bass), at the step the page lays the staves out with.
+    const auto above = [&](int steps) { return static_cast<short>(-steps * (Doc().m_nStaffSpace / 2)); };
+    // The lower staff's C3 halves at 0 and 180; the second is moved.
+    const auto lowerHalves = [&] {
+        score->Note(lower, {.x = 0, .y = above(3), .code = DUR_HALF});
+        return score->Note(lower, {.x = 180, .y = above(3), .code = DUR_HALF});
+    };
+    // The tremolos of the upper measure, and the notes marked as their ends.
+    const auto tremolos = [&] {
+        int count = 0;
+        CKVMeas* live = score->Meas(0, 2);
+        tickmath::ForEachChild(*live, [&](CKVMsg* msg, short) {
+            count += msg->m_byKind == MSG_TREMOLO ? 10 : msg->IsTremoloNote() ? 1 : 0;
+            return false;
+        });
+        return count;
+    };
+    // Beam groups that do not end at their first and last members.
+    const auto groupsOffTheirMembers = [&] {
+        std::vector<std::string> off;
+        for (int staff : {0, 1}) {
+            tickmath::ForEachChild(*score->Meas(staff, 2), [&](CKVMsg* group, short) {
+                const std::vector<CKVMsg*> members = group->m_byKind == MSG_BEAM ? tickmath::Members(*group) : std::vector<CKVMsg*>();
+                if (!members.empty() &&
+                    (group->m_nPosX != members.front()->m_nPosX || group->m_nPosX2 != members.back()->m_nPosX))
+                    off.push_back("a group at " + std::to_string(group->m_nPosX) + " of staff " + std::to_string(staff));
+                return false;
+            });
+        }
+        return off;
+    };
+    struct Row {
+        const char* name;
+        // Lays the measures out and gives the note or rest the move is asked of.
+        std::function<CKVMsg*()> layout;
+        short newX;
+        int byTime;
+    };
+    const std::vector<Row> rows {
+        {"by time, a D5 after a C5 that the move puts in the column, which stood left of it",
+         [&] {
+             score->Note(upper, {.x = 0, .y = above(2), .code = DUR_HALF});
+             score->Note(upper, {.x = 100, .y = above(5)});
+             score->Note(upper, {.x = 150, .y = above(6)});
+             return lowerHalves();
+         },
+         200, 1},
+        {"by time, an E4 of voice 1 in the column tied to an E4 of voice 2 that stood right of it, not in "
+         "the column",
+         [&] {
+             score->Note(upper, {.x = 0, .y = -8, .code = DUR_HALF});
+             CKVMsg* first = score->Note(upper, {.x = 100});
+             score->Note(upper, {.x = 0, .y = 8, .code = DUR_HALF, .dots = 1, .voice = 2});
+             score->Tie(first, score->Note(upper, {.x = 150, .voice = 2}));
+             return lowerHalves();
+         },
+         200, 1},
+        {"by position, quarters left of the moved one that it passes",
+         [&] {
+             CKVMsg* moved = nullptr;
+             for (short x : {0, 64, 96, 128})
+                 moved = score->Note(upper, {.x = x, .y = static_cast<short>(-4 * (x / 32))});
+             lowerHalves();
+             return moved;
+         },
+         40, 0},
+        {"by position, a grace note of voice 2 moved left past the E4 that voice 1's E4 ties into",
+         [&] {
+             score->Note(upper, {.x = 0, .y = above(2), .code = DUR_HALF});
+             CKVMsg* first = score->Note(upper, {.x = 118});
+             score->Note(upper, {.x = 176, .y = above(3)});
+             score->Note(upper, {.x = 0, .y = above(-1), .code = DUR_HALF, .voice = 2});
+             score->Tie(first, score->Note(upper, {.x = 131, .voice = 2}));
+             CKVMsg* moved = score->Grace(upper, {.x = 173, .y = above(1), .code = DUR_EIGHTH, .voice = 2});
+             score->Note(upper, {.x = 177, .y = above(-2), .voice = 2});
+             lowerHalves();
+             return moved;
+         },
+         94, 0},
+        {"by position, grace notes two places right of an eighth, squeezed against the bar line",
+         [&] {
+             score->Note(upper, {.x = 0, .code = DUR_HALF});
+             CKVMsg* moved = score->Note(upper, {.x = 100});
+             score->Note(upper, {.x = 150, .y = -4, .code = DUR_EIGHTH});
+             for (short i = 1; i <= 2; ++i)
+                 score->Grace(upper, {.x = static_cast<short>(150 + 2 * i), .y = static_cast<short>(-8 * i),
+                                      .code = DUR_EIGHTH});
+             score->Note(upper, {.x = 200, .y = -12, .code = DUR_EIGHTH});
+             lowerHalves();
+             return moved;
+         },
+         240, 0},
+        {"by time, a group of triplet eighths and a chord of two voices whose notes the move would turn round",
+         [&] {
+             score->Note(upper, {.x = 0, .y = -8, .code = DUR_HALF});
+             CKVMsg* group = score->Beam(upper, {.x = 100, .code = DUR_EIGHTH});
+             for (short i = 0; i < 3; ++i)
+                 score->Note(group, {.x = static_cast<short>(100 + 20 * i), .y = static_cast<short>(-4 * i),
+                                     .code = DUR_EIGHTH, .tuplet = 0x0203});
+             group->m_nPosX2 = 140;
+             score->Chord(upper, {.x = 160}, {-8, -20});
+             score->Note(upper, {.x = 0, .y = 8, .code = DUR_HALF, .voice = 2});
+             score->Note(upper, {.x = 100, .y = 8, .code = DUR_HALF, .voice = 2});
+             return lowerHalves();
+         },
+         60, 1},
+        {"by time, eighths joined by a tremolo after the quarter the move puts in the column",
+         [&] {
+             score->Note(upper, {.x = 0, .y = -8, .code = DUR_HALF});
+             score->Note(upper, {.x = 110});
+             CKVMsg* first = score->Note(upper, {.x = 130, .y = -12, .code = DUR_EIGHTH});
+             score->Note(upper, {.x = 150, .y = -16, .code = DUR_EIGHTH});
+             first->BindByTremolo(1);
+             return lowerHalves();
+         },
+         230, 1},
+        {"by position, quarters joined by a tremolo right of the moved column",
+         [&] {
+             CKVMsg* moved = score->Note(upper, {.x = 0, .y = -8, .code = DUR_HALF});
+             CKVMsg* first = score->Note(upper, {.x = 128, .y = -12});
+             score->Note(upper, {.x = 192, .y = -16});
+             first->BindByTremolo(1);
+             lowerHalves();
+             return moved;
+         },
+         40, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Make(2, 10, true);
+        upper = score->Meas(0, 2);
+        lower = score->Meas(1, 2);
+        CKVMsg* moved = row.layout();
+        score->Settle();
+        const kvtest::Music before = kvtest::MusicOf(Doc());
+        const int tremolosBefore = tremolos();
+        const std::vector<std::string> problems =
+            kvtest::CheckedStep(Doc(), [&] { Doc().ChangeXByTime(moved, row.newX, row.byTime); });
+        EXPECT_EQ(kvtest::Joined(problems), "");
+        EXPECT_EQ(kvtest::Joined(kvtest::MusicChanges(before, kvtest::MusicOf(Doc()))), "");
+        EXPECT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
+        EXPECT_EQ(tremolos(), tremolosBefore);
+        EXPECT_EQ(kvtest::Joined(groupsOffTheirMembers()), "");
+    }
 }
 
 } // namespace

@@ -96,10 +96,14 @@ TEST_F(RescaleTest, NotesStayOnTheirLinesFromOneNinetyTwo)
 {
     FontAt(192);
     CKVMsg* note = score->Note(Meas(0, 0), {.y = 8});
+    // Between two steps below the staff: it reads as the lower one, and
+    // goes there with the key it sounds.
+    CKVMsg* between = score->Note(Meas(0, 1), {.y = 10});
     Doc().UpdatePosLogicDot(kDpi192, kDpi600);
     EXPECT_EQ(nPrevStaffSpace, 8);
     EXPECT_EQ(Doc().m_nStaffSpace, 26);
     EXPECT_EQ(note->m_nPosY, 26);
+    EXPECT_EQ(between->m_nPosY, 39);
 }
 
 TEST_F(RescaleTest, TinyFontsAndMissingResolutions)

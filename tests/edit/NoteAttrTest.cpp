@@ -694,6 +694,7 @@ TEST_F(NoteAttrTest, ATieOverTheBarLineStaysOneHeldNoteThroughEveryRespelling)
 // its command does. Recorded or not.
 TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
 {
+    constexpr BYTE kB3 = 59;
     constexpr BYTE kC4 = 60;
     constexpr BYTE kCSharp4 = 61;
     constexpr BYTE kEFlat4 = 63;
@@ -704,6 +705,8 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
     constexpr BYTE kC5 = 72;
     constexpr BYTE kEFlat5 = 75;
     const short c4 = static_cast<short>(2 * Step());
+    // Between C4 and B3: a height that reads as the lower step.
+    const short offStepB3 = static_cast<short>(3 * Step() - 1);
     const short e4 = 0;
     const short f4 = static_cast<short>(-Step());
     const short g4 = static_cast<short>(-2 * Step());
@@ -1658,6 +1661,30 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              CKVMsg* sharp = noteOfVoice(128, 1);
              ASSERT_NE(sharp, nullptr);
              EXPECT_GT(sharp->m_nStartTime, 480);
+         }},
+        {"a note between two steps below the staff, which reads as the lower one, goes there when a key change "
+         "without transposition lays its measure out",
+         [&] { note(0, offStepB3, 1, 0, kB3); },
+         [&] {
+             hostStepOver([&] { SelectMeas(0, 0); });
+             Doc().ChangeKeySignature(0, 0, 0, CKVMeas::KEY_FLATS, 2, 0, -1, 0);
+         }},
+        {"a group of two eighths between two steps below the staff, six rests between them, beamed by beats: "
+         "the eighths go to the lower step, which they read as",
+         [&] {
+             CKVMsg* group = score->Beam(Meas(0, 0), {.x = 0, .code = DUR_EIGHTH});
+             for (short i = 0; i < 8; ++i) {
+                 const kvtest::NoteShape eighth {.x = static_cast<short>(24 * i), .y = offStepB3, .code = DUR_EIGHTH};
+                 if (i == 0 || i == 7)
+                     score->Note(group, eighth)->SetMidiKey(kB3);
+                 else
+                     kvtest::ScoreBuilder::Rest(group, eighth);
+                 group->m_nPosX2 = eighth.x;
+             }
+         },
+         [&] {
+             hostStepOver([&] { SelectMeas(0, 0); });
+             Doc().BindByBeamBeat(1, 2, 0);
          }},
         {"a C sharp tied over the bar line nudged up and back down: the tie comes back", nudgedUp(0),
          nudgedBackDown(0)},

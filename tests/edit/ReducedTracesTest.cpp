@@ -1467,7 +1467,8 @@ TEST_F(ReducedTracesTest, ADuplicateChordABeamDropsTakesTheTiesOfItsNotesAlong)
 // alone (the tremolo's ends go with its notes) or parted by the grace
 // notes that a note entered before them places between them, and the
 // symbols a column move by position carries: a grace note right of the
-// moved note, and a note that the move puts before one that stayed. A drop
+// moved note, and a note moved left past one that stayed (which keeps its
+// place in the voice's order, and its time). A drop
 // or a paste beside quarters joined by a tremolo keeps the tremolo with its
 // notes where it moves them on, and takes it whole where it comes between
 // them (also with only grace notes, which time no voice again) or takes one.
@@ -1754,7 +1755,7 @@ TEST_F(ReducedTracesTest, ASymbolPutAtANewPlaceIsTimedWhereItLands)
              return dropByATremolo({.caret = 64, .overwrite = true, .grace = false, .full = false, .kept = false});
          }},
         {"a grace note a column move carries right", [&] { return moveColumn(64, 90); }},
-        {"a note a column move puts before another", [&] { return moveColumn(128, 40); }},
+        {"a note a column move takes left past another", [&] { return moveColumn(128, 40); }},
     };
     for (const auto& [what, row] : rows) {
         Make(1, 4, true);

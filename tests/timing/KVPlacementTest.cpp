@@ -120,9 +120,11 @@ TEST_F(PlacementTest, VerticalPositionSnapsToHalfLineSpacings)
     CKVMsg* onGrid = score->Note(Meas(), {.x = 128, .y = -24});
     for (CKVMsg* note : {up, down, onGrid})
         note->UpdatePos(0);
-    // Truncated toward zero, not rounded toward the nearest step.
+    // Not rounded toward the nearest step: each goes to the step its height
+    // reads as, the lower one, and keeps its key (toward zero above the
+    // bottom line, away from it below).
     EXPECT_EQ(up->m_nPosY, -8);
-    EXPECT_EQ(down->m_nPosY, 8);
+    EXPECT_EQ(down->m_nPosY, 16);
     EXPECT_EQ(onGrid->m_nPosY, -24);
 
     score->Staff(0)->m_byStaffKind = CKVStaff::KIND_ONE_LINE;
@@ -151,10 +153,10 @@ TEST_F(PlacementTest, ChordAnchorsOnTheOuterNoteFartherFromTheMiddle)
     EXPECT_EQ(fixed->m_nPosY, -72);
     EXPECT_EQ(fixed->m_lHeight, -56);
 
-    // The members are placed as well.
+    // The members are placed as well, each on the step it reads as.
     CKVMsg* rough = score->Chord(Meas(), {.x = 200}, {3, -13});
     rough->UpdatePos(0);
-    EXPECT_EQ(rough->GetMsg(0)->m_nPosY, 0);
+    EXPECT_EQ(rough->GetMsg(0)->m_nPosY, 8);
     EXPECT_EQ(rough->GetMsg(1)->m_nPosY, -8);
 }
 
