@@ -67,7 +67,8 @@
 // rest added by measure number to a voice within a whole of its ticks, or whole
 // rests over a range of measures. A tie that one of its notes has no room for,
 // and a mark that no selected note can take, are refused whole. At its end a
-// crowded run prints one line of how often it met each kind. On a fault the
+// crowded run prints one line of how often it met each kind, and a fault met
+// while the score held a measure at its record limits says so. On a fault the
 // seed, the step and the steps that led to it are printed.
 
 #include "KvcFile.h"
@@ -3434,8 +3435,6 @@ protected:
         const bool up = Chance(50);
         const short to = static_cast<short>(y + (up ? -1 : 1) * (Doc().m_nStaffSpace / 2));
         const kvtest::Music before = kvtest::MusicOf(Doc());
-        const std::vector<Selected> selected = SelectionNow();
-        const bool allPages = Doc().m_bSelectAllPages != 0;
         DWORD dragged = 0;
         Note("drag the note at " + std::to_string(note->m_nPosX) + " of " + MeasureNamed(staff, index) + " voice " +
              std::to_string(voice) + (up ? " a step up" : " a step down") + " to " + std::to_string(to));
@@ -3450,13 +3449,21 @@ protected:
         // the note, which the drag then took instead.
         if (dragged != id || HasFailure())
             return;
-        SelectAgain(selected, allPages);
+        // The note now stands a step away: the user takes it where it is.
+        const std::vector<CKVMsg*> live = StaffNotes();
+        const auto moved = std::find_if(live.begin(), live.end(), [&](CKVMsg* n) { return n->m_dwMsgId == id; });
+        if (moved == live.end() || !SelectAround(*moved, "the dragged note"))
+            return;
         Note("drag it back to " + std::to_string(y) + " with accidental " + std::to_string(accidental));
         Run([&] {
             HostSelectionStep();
-            KeepsAccidentalsBeyond("a note dragged back", MeasuresOf(staff, index - 1, index + 1),
-                                   [&] { Doc().ChangeSelNoteOfY(voice, y, accidental); });
+            KeepsAccidentalsBeyond("a note dragged back", MeasuresOf(staff, index - 1, index + 1), [&] {
+                const CKVMsg* made = Doc().ChangeSelNoteOfY(voice, y, accidental);
+                dragged = made ? made->m_dwMsgId : 0;
+            });
         });
+        if (dragged != id)
+            return;
         std::vector<std::string> problems;
         for (const std::string& change : kvtest::MusicChanges(before, kvtest::MusicOf(Doc())))
             problems.push_back("a note dragged a step and back changed the music: " + change);
@@ -4005,10 +4012,11 @@ protected:
             return;
         const short which = Any(keys);
         CKVMsg* note = chord->GetMsg(which);
-        // The music the chord's delete leaves: the chord without the key,
-        // the note tied into it tied on no more.
+        // The music the chord's delete leaves: the chord without the key
+        // (a chord of that key alone goes whole), the note tied into it
+        // tied on no more.
         kvtest::Music expected = kvtest::MusicOf(Doc());
-        for (auto& [where, line] : expected)
+        for (auto& [where, line] : expected) {
             for (kvtest::Sounded& s : line)
                 if (std::find(s.notes.begin(), s.notes.end(), note->m_dwMsgId) != s.notes.end()) {
                     const auto key = std::find_if(s.keys.begin(), s.keys.end(),
@@ -4016,6 +4024,9 @@ protected:
                     if (key != s.keys.end())
                         s.keys.erase(key);
                 }
+            std::erase_if(line, [](const kvtest::Sounded& s) { return !s.rest && s.keys.empty(); });
+        }
+        std::erase_if(expected, [](const auto& voice) { return voice.second.empty(); });
         for (CKVMsg* link : tickmath::LiveChildren(*note))
             if (link->m_byKind == MSG_TIE && static_cast<DWORD>(link->m_lHeight) == note->m_dwMsgId)
                 if (CKVMsg* from = tickmath::Resolve(*note, link->m_dwWord); from && from != note)
@@ -4540,10 +4551,16 @@ protected:
         Report(problems);
     }
 
-    void Report(const std::vector<std::string>& problems)
+    void Report(std::vector<std::string> problems)
     {
         if (problems.empty())
             return;
+        // A fault met while the score holds a measure at its record limits
+        // is told apart from one any score meets: only a crowded score can
+        // meet it.
+        if (atLimits)
+            for (std::string& p : problems)
+                p = "with a measure at its record limits: " + p;
         if (std::getenv("KV_INTEGRITY_SURVEY")) {
             // Each kind of fault once, with the step that first showed it.
             for (std::string p : problems) {
@@ -4608,6 +4625,9 @@ protected:
     unsigned char* image = nullptr;
     DWORD imageSize = 0;
     int step = 0;
+    // Whether the score held a measure at its record limits when the step
+    // began.
+    bool atLimits = false;
     std::set<std::string> seen;
 };
 
@@ -4620,6 +4640,7 @@ TEST_P(IntegrityRandomTest, EveryStepLeavesAWholeScore)
         while (trace.size() > kTraceLength)
             trace.pop_front();
         KeepCrowded();
+        atLimits = GetParam().crowded && kvtest::HoldsCrowdedMeasure(Doc());
         const int roll = Pick(100);
         if (roll < 15) {
             Select();
