@@ -4555,10 +4555,10 @@ protected:
     {
         if (problems.empty())
             return;
-        // A fault met while the score holds a measure at its record limits
-        // is told apart from one any score meets: only a crowded score can
-        // meet it.
-        if (atLimits)
+        // A fault met while the score holds a measure at its record limits,
+        // before the step or after it (an undo brings one back), is told
+        // apart from one any score meets: only a crowded score can meet it.
+        if (atLimits || (GetParam().crowded && kvtest::HoldsCrowdedMeasure(Doc())))
             for (std::string& p : problems)
                 p = "with a measure at its record limits: " + p;
         if (std::getenv("KV_INTEGRITY_SURVEY")) {
@@ -4626,7 +4626,7 @@ protected:
     DWORD imageSize = 0;
     int step = 0;
     // Whether the score held a measure at its record limits when the step
-    // began.
+    // began (always false in a run that is not crowded).
     bool atLimits = false;
     std::set<std::string> seen;
 };
