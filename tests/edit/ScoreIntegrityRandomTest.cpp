@@ -41,7 +41,7 @@
 // none of them out of the score, and a drop without overwrite whose image
 // lands whole puts all of them in.
 //
-// KV_INTEGRITY_STEPS sets the steps of each run (2,000 by default), and
+// KV_INTEGRITY_STEPS sets the steps of each run (1,600 by default), and
 // KV_INTEGRITY_SEEDS, KV_INTEGRITY_SHAPE and KV_INTEGRITY_RECORDING pick other
 // runs than the list at the end (see Runs()). KV_INTEGRITY_FILE starts the
 // runs from the score of a file, an Encore file imported as the host imports
@@ -149,11 +149,13 @@ int StepsPerRun()
 {
     const char* text = std::getenv("KV_INTEGRITY_STEPS");
     const int steps = text ? std::atoi(text) : 0;
-    return steps > 0 ? steps : 2000;
+    // Fewer steps than the runs took before the notation commands joined
+    // them, which cost more a step: the runs' share of CI time stays.
+    return steps > 0 ? steps : 1600;
 }
 
 // The steps of the list's runs from a real score.
-constexpr int kFileRunSteps = 1000;
+constexpr int kFileRunSteps = 800;
 
 // Steps between two rounds of the read-only queries.
 constexpr int kQueryEvery = 20;
