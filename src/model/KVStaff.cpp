@@ -402,7 +402,9 @@ void CKVStaff::DelMsg(short voice)
 
 bool CKVStaff::DelMsgTakes(const CKVMsg& msg, short voice)
 {
-    return voice == 0 || msg.m_byVoice == voice;
+    // A clef change rules every voice after it: the notes of the voices
+    // that stay are drawn under it.
+    return voice == 0 || (msg.m_byVoice == voice && msg.m_byKind != MSG_CLEF);
 }
 
 // The staff's first child of the staff-name kind, or null.

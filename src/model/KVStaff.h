@@ -72,7 +72,7 @@ public:
     // they are. Voice 0 removes every symbol of every measure.
     void DelMsg(short voice);
     // Whether DelMsg(voice) removes a symbol that stands in a measure of
-    // the staff: one of the voice, or any for voice 0.
+    // the staff: one of the voice but a clef change, or any for voice 0.
     static bool DelMsgTakes(const CKVMsg& msg, short voice);
 
     // The staff-name symbol. Each text is kept to 31 bytes, so the four

@@ -24,9 +24,13 @@ using namespace kvpitch;
 
 constexpr int kMaxDepth = 4;
 
+// The clefs notes are placed under by their keys. A drum clef takes a
+// note's place from the kit, and under the clef of a staff of its own
+// number of lines a note keeps the place it is given (a line of such a
+// staff is no step of a scale): its key is never spelled there.
 bool IsPitchedClef(int clef)
 {
-    return clef >= 1 && clef <= 9 && clef != CKVStaff::CLEF_DRUM;
+    return clef >= 1 && clef < CKVStaff::CLEF_DRUM;
 }
 
 // The order the library's measure walk sorts its entries in: the place's

@@ -19,8 +19,9 @@
 //
 // Left out, by design: notes of drum and one-line staves and notes under a
 // drum or unpitched clef, which take their key from the drum kit or have
-// none; the document's automatic accidentals, which the settings never
-// store.
+// none, or under the clef of a staff of its own number of lines, where a
+// note keeps the place it is given; the document's automatic accidentals,
+// which the settings never store.
 
 #include "Platform.h"
 
