@@ -141,6 +141,41 @@ void PlaceAtItsStep(CKVMsg& copy, CKVMsg& original, CKVMeas& upper, CKVMeas& low
     copy.SetParamFromMidiKey(lower.m_byInitClef, copy.GetMidiKey(), measplace::StaffOf(lower));
 }
 
+bool IsLink(const CKVMsg& msg)
+{
+    return msg.m_byKind == MSG_TIE || msg.m_byKind == MSG_SLUR;
+}
+
+std::vector<CKVMsg*> LinksHeldBy(CKVMsg& note)
+{
+    std::vector<CKVMsg*> links;
+    for (DWORD id : tickmath::ChildIds(note)) {
+        CKVMsg* child = tickmath::Resolve(note, id);
+        if (child && child != &note && IsLink(*child))
+            links.push_back(child);
+    }
+    return links;
+}
+
+// Takes a symbol out of its measure with the ties and slurs it holds, so
+// that no link is left naming a symbol the score no longer has.
+void TakeOut(CKVMeas& meas, CKVMsg& msg)
+{
+    for (CKVMsg* link : LinksHeldBy(msg))
+        tielink::Detach(link, tielink::StartOf(*link), tielink::EndOf(*link));
+    meas.DeleteMsg(&msg, kUnlinkAndFree);
+}
+
+// A grace note, or a note of a grace chord, whose chord decides for it.
+bool SoundsAsGrace(const CKVMsg& note)
+{
+    const CKVObject* parent = note.m_pParent;
+    if (note.m_byParentKind == OBJ_MSG && parent && parent->m_byObjKind == OBJ_MSG &&
+        static_cast<const CKVMsg*>(parent)->m_byKind == MSG_CHORD)
+        return tickmath::IsGrace(*static_cast<const CKVMsg*>(parent));
+    return tickmath::IsGrace(note);
+}
+
 // What the split did to the notes of the upper staff, over all its
 // measures: a note tied from a note of an earlier measure goes where that
 // one went, and the ties of the notes that went down are hung between their
@@ -193,12 +228,19 @@ struct SplitLedger {
     // The notes that went down become rests: the ties and slurs they hold
     // are taken off first (their copies hold them below), and so is a tie
     // whose other note stayed, which joins nothing once the note is a rest.
+    // A grace note held no time of its own and leaves nothing: a rest in its
+    // place would push the rest of its voice on by its value.
     void LeaveRests(CKVSystem& system) const
     {
         for (const auto& [original, copy] : copies) {
             CKVMsg* note = system.GetMsgFromMap(original);
             if (!note)
                 continue;
+            if (SoundsAsGrace(*note)) {
+                if (CKVMeas* meas = tickmath::MeasureOf(note))
+                    TakeOut(*meas, *note);
+                continue;
+            }
             for (CKVMsg* link : LinksHeldBy(*note)) {
                 CKVMsg* first = tielink::StartOf(*link);
                 CKVMsg* second = tielink::EndOf(*link);
@@ -208,19 +250,6 @@ struct SplitLedger {
             }
             MakeRest(*note);
         }
-    }
-
-    static bool IsLink(const CKVMsg& msg) { return msg.m_byKind == MSG_TIE || msg.m_byKind == MSG_SLUR; }
-
-    static std::vector<CKVMsg*> LinksHeldBy(CKVMsg& note)
-    {
-        std::vector<CKVMsg*> links;
-        for (DWORD id : tickmath::ChildIds(note)) {
-            CKVMsg* child = tickmath::Resolve(note, id);
-            if (child && child != &note && IsLink(*child))
-                links.push_back(child);
-        }
-        return links;
     }
 
     static std::vector<CKVMsg*> LinksStartedBy(CKVMsg& note)
@@ -388,7 +417,7 @@ void DropRestsOfEmptyMeasure(CKVMeas& meas)
     for (DWORD id : tickmath::ChildIds(meas)) {
         CKVMsg* msg = tickmath::Resolve(meas, id);
         if (msg && msg->m_byKind == MSG_REST)
-            meas.DeleteMsg(msg, kUnlinkAndFree);
+            TakeOut(meas, *msg);
     }
 }
 

@@ -206,6 +206,18 @@ public:
         return score->Rest(parent, {.x = x, .code = code, .voice = voice});
     }
     CKVMsg* Tie(CKVMsg* a, CKVMsg* b) { return score->Tie(a, b); }
+    // A slur built as the builder builds a tie, without the tie flags.
+    void Slur(CKVMsg* a, CKVMsg* b)
+    {
+        score->Tie(a, b)->m_byKind = MSG_SLUR;
+        a->m_wFlag = static_cast<WORD>(a->m_wFlag & ~MSGFLAG_TIE_START);
+        b->m_wFlag = static_cast<WORD>(b->m_wFlag & ~MSGFLAG_TIE_END);
+    }
+    void Grace(CKVObject* parent, short x, short y, BYTE key)
+    {
+        CKVMsg* grace = score->Grace(parent, {.x = x, .y = y, .code = DUR_EIGHTH});
+        kvtest::ScoreBuilder::SetMidiHead(grace, MidiNoteHead {.byKey = key});
+    }
 };
 
 TEST_P(SplitKeepsTest, EveryNoteKeepsItsKeyTimeAndTie)
@@ -266,6 +278,24 @@ INSTANTIATE_TEST_SUITE_P(
                      k.Rest(m, 128, DUR_HALF);
                      k.Rest(m, 0, DUR_HALF, 2);
                      k.Tie(held, k.Written(m, 128, 40, 55, ACCI_NONE, DUR_HALF, 2));
+                 }},
+        KeptRow {"AGraceNoteThatWentDownByKeyLeftARestTimedInItsVoice", 0, 0,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.Grace(m, 0, 24, 59);
+                     k.Written(m, 8, -48, 74, ACCI_NONE, DUR_WHOLE);
+                 }},
+        KeptRow {"AGraceNoteThatWentDownByVoiceLeftARestTimedInItsVoice", 1, 0x1,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.Grace(m, 0, -48, 74);
+                     k.Written(m, 8, -40, 72, ACCI_NONE, DUR_WHOLE);
+                     k.Written(m, 0, 40, 55, ACCI_NONE, DUR_WHOLE, 2);
+                 }},
+        KeptRow {"ASlurToANoteThatWentDownFromAMeasureLeftEmptyNamedAGoneNote", 0, 0,
+                 [](SplitKeepsTest& k) {
+                     CKVMsg* kept = k.Written(k.Meas(0, 0), 0, -48, 74, ACCI_NONE, DUR_WHOLE);
+                     k.Slur(kept, k.Written(k.Meas(0, 1), 0, 40, 55, ACCI_NONE, DUR_WHOLE));
                  }}),
     [](const ::testing::TestParamInfo<KeptRow>& info) { return std::string(info.param.fault); });
 
