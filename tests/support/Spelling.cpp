@@ -24,9 +24,14 @@ using namespace kvpitch;
 
 constexpr int kMaxDepth = 4;
 
-bool IsPitchedClef(int clef)
+// Which clefs the judge reads notes under: the pitched ones. Drum clefs
+// read a kit, and a staff of free lines keeps each note on the line where
+// it stood when the staff was retyped to it (its notes go back to the steps
+// of their keys only once the staff gets a pitched clef again): no note
+// there is drawn at a key. The music checks hold the keys on both.
+bool IsJudgedClef(int clef)
 {
-    return clef >= 1 && clef <= 9 && clef != CKVStaff::CLEF_DRUM;
+    return clef >= 1 && clef < CKVStaff::CLEF_DRUM;
 }
 
 // The order the library's measure walk sorts its entries in: the place's
@@ -165,7 +170,7 @@ private:
             size_t end = i + 1;
             while (end < walk.size() && walk[end]->m_byKind == MSG_NOTE && WalkKey(*walk[end]) == WalkKey(*walk[i]))
                 ++end;
-            if (IsPitchedClef(context.clef))
+            if (IsJudgedClef(context.clef))
                 Together(meas, std::vector<CKVMsg*>(walk.begin() + i, walk.begin() + end), context);
             i = end;
         }
@@ -294,7 +299,7 @@ void AddStepPlaces(CKVMeas& meas, const std::string& name, const StaffUnits& uni
             clef = ClefOf(*msg);
             continue;
         }
-        if (!IsPitchedClef(clef))
+        if (!IsJudgedClef(clef))
             continue;
         const int natural = PitchOfPosition(PitchY(*msg), clef, units).key;
         std::vector<DWORD>& before = atStep[natural];
