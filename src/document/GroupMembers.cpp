@@ -20,7 +20,13 @@ void ReplaceByMember(CKVObject& holder, CKVMsg& container, short memberIndex)
     container.RemoveAt(memberIndex);
     member->m_wFlag = static_cast<WORD>(member->m_wFlag & ~(MSGFLAG_CHORD_MEMBER | MSGFLAG_BEAM_MEMBER));
     tickmath::TakeChordGrace(container, *member);
-    holder.InsertMsg(static_cast<short>(at + 1), member, owner, kParentHere);
+    // The member takes the parent the container had among the holder's
+    // members: the measure's walk keys a symbol whose parent is a chord or
+    // group by that container's place, so a chord dissolved in a beam group
+    // whose members take the measure as parent would otherwise be timed at
+    // the group's start.
+    const bool heldHere = holder.m_byObjKind == OBJ_MEAS || container.m_pParent == &holder;
+    holder.InsertMsg(static_cast<short>(at + 1), member, owner, heldHere ? kParentHere : kParentAbove);
     holder.RemoveMsgAt(at);
 }
 

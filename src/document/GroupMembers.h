@@ -13,8 +13,8 @@ class CKVObject;
 namespace groupmembers {
 
 // Puts member `memberIndex` of a container in the container's place in
-// `holder`, with the ownership the container gave it; the container's
-// reference goes.
+// `holder`, with the ownership the container gave it and the parent the
+// container had; the container's reference goes.
 void ReplaceByMember(CKVObject& holder, CKVMsg& container, short memberIndex);
 
 // Moves the rests at the end of a beam group, then those at its start, back

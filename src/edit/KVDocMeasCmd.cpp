@@ -219,7 +219,12 @@ int CKVDoc::InsertMeasures(int at, int count, DWORD flags, int staffCount, unsig
 
 int CKVDoc::DeleteMeasure(int first, int last, int)
 {
-    CKVSystem* master = MasterOf(*this);
+    return DeleteMeasureRun(*this, first, last, {});
+}
+
+int DeleteMeasureRun(CKVDoc& doc, int first, int last, const std::vector<int>& shift)
+{
+    CKVSystem* master = MasterOf(doc);
     if (!master || first < 0 || last < first)
         return 0;
     const int n = last - first + 1;
@@ -227,27 +232,28 @@ int CKVDoc::DeleteMeasure(int first, int last, int)
     std::vector<DWORD> untied;
     for (short s = 0; s < master->GetStaffNum(); ++s) {
         CKVStaff* staff = master->GetStaff(s);
-        for (int m = first; m <= last; ++m) {
+        const int from = first + (s < static_cast<int>(shift.size()) ? shift[static_cast<size_t>(s)] : 0);
+        for (int m = from; m < from + n; ++m) {
             if (CKVMeas* meas = staff->GetMeas(m))
                 UnlinkMeasure(*master, *meas, untied);
         }
-        removed = staff->RemoveMeas(first, std::min<LONG>(n, staff->GetMeasNum()));
+        removed = staff->RemoveMeas(from, std::min<LONG>(n, staff->GetMeasNum()));
         if (removed < 0) {
-            DropStaleSelRects();
-            DropStaleCursor();
+            doc.DropStaleSelRects();
+            doc.DropStaleCursor();
             return -2;
         }
     }
     SpellUntiedThatStay(*master, untied);
     const int c = master->GetStaffNum() > 0 ? master->GetStaff(master->GetStaffNum() - 1)->GetMeasNum() : 0;
-    FitBlocks(*this, master, c);
-    DropEmptyPages(*this);
-    DropStaleSelRects();
-    const int count = GetMeasCount(0, 0);
-    JumpToMeas(first <= count ? first : count - 1);
+    FitBlocks(doc, master, c);
+    DropEmptyPages(doc);
+    doc.DropStaleSelRects();
+    const int count = doc.GetMeasCount(0, 0);
+    doc.JumpToMeas(first <= count ? first : count - 1);
     // Without a measure to jump to the cursor is left on what went.
-    DropStaleCursor();
-    m_bModified = 1;
+    doc.DropStaleCursor();
+    doc.m_bModified = 1;
     return removed;
 }
 

@@ -2,7 +2,9 @@
 
 #include "document/KVDoc.h"
 
+#include "MeasUnlink.h"
 #include "model/KVMeas.h"
+#include "model/KVMsg.h"
 #include "model/KVStaff.h"
 #include "model/KVSystem.h"
 
@@ -64,6 +66,33 @@ bool RangeOf(CKVDoc& doc, bool all, int& first, int& last)
     return first >= 0 && first <= last;
 }
 
+// A note anywhere in the measure, in a chord or beam group too.
+bool HoldsNote(CKVMeas* meas)
+{
+    if (!meas)
+        return false;
+    meas->ResetGetNextMsg(0, 0, 0, 0);
+    short cursor = 0;
+    while (CKVMsg* msg = meas->GetNextMsg(cursor)) {
+        if (msg->m_byKind == MSG_NOTE)
+            return true;
+    }
+    return false;
+}
+
+// How far on each staff the measure that goes lies from the compressed one
+// at `index` once `count` measures follow it: a staff whose measure there
+// holds notes (a staff added after the rests were compressed, for one)
+// keeps it as the first of the plain measures and gives up the last new one.
+std::vector<int> RunShift(CKVSystem& master, int index, int count)
+{
+    std::vector<int> shift(static_cast<size_t>(master.GetStaffNum()), 0);
+    for (short s = 0; s < master.GetStaffNum(); ++s)
+        if (CKVStaff* staff = master.GetStaff(s); staff && HoldsNote(staff->GetMeas(index)))
+            shift[static_cast<size_t>(s)] = count;
+    return shift;
+}
+
 } // namespace
 
 void CKVDoc::UnCompressRestMeas(short mode)
@@ -83,9 +112,10 @@ void CKVDoc::UnCompressRestMeas(short mode)
         if (count <= 0)
             continue;
         SavedTime time(*meas);
+        const std::vector<int> shift = RunShift(*master, index, count);
         if (!InsertMeasures(index, count, 1, staves, every.data(), 0))
             continue;
-        DeleteMeasure(index, index, 1);
+        DeleteMeasureRun(*this, index, index, shift);
         for (int m = index; m < index + count; ++m) {
             time.ApplyTo(*this, m);
             for (short s = 0; s < staves; ++s) {

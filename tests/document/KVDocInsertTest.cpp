@@ -285,6 +285,23 @@ TEST_F(KVDocDeleteTest, ChordsAndGroupsGiveUpTheirMembers)
     doc.DeleteMsg(single->GetMsg(0), 1);
     EXPECT_EQ(Count(*Live(0, 1), MSG_CHORD), 0);
 
+    // A chord left with one note in a beam group the measure's beaming made
+    // plays where the chord did: the note after it in the group stays after.
+    CKVMeas* m3 = Live(0, 3);
+    CKVMsg* f4 = score->Note(m3, {.x = 0, .y = -3, .code = DUR_EIGHTH});
+    CKVMsg* d4 = score->Note(m3, {.x = 32, .y = 3, .code = DUR_EIGHTH});
+    CKVMsg* second = score->Chord(m3, {.x = 64, .code = DUR_EIGHTH}, {6, 3});
+    CKVMsg* beamed = m3->BindGroupByBeam(1, 0, 64, 0);
+    ASSERT_NE(beamed, nullptr);
+    doc.m_pLastGroup = beamed;
+    doc.m_pLastMember = second;
+    CKVMsg* c4 = second->GetMsg(0);
+    doc.DeleteMsg(second->GetMsg(1), 1);
+    EXPECT_EQ(d4->m_nStartTime, f4->GetPlayTime());
+    EXPECT_GT(c4->m_nStartTime, d4->m_nStartTime);
+    doc.m_pLastGroup = nullptr;
+    doc.m_pLastMember = nullptr;
+
     CKVMeas* m2 = Live(0, 2);
     CKVMsg* group = score->Beam(m2, {.x = 0});
     score->Rest(group, {.x = 0, .code = DUR_EIGHTH});

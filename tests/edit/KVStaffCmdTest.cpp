@@ -7,6 +7,7 @@
 #include "support/CanonicalDump.h"
 #include "support/DrumKit.h"
 #include "support/SelectionSupport.h"
+#include "support/Spelling.h"
 
 #include <gtest/gtest.h>
 
@@ -266,11 +267,21 @@ TEST_F(StaffCmdTest, RetypingAStaffSetsItsKindClefAndMeasures)
     EXPECT_EQ(Staff(2)->m_byClefType, CKVStaff::CLEF_DRUM);
     EXPECT_EQ(Staff(2)->GetMeas(5)->m_byInitClef, CKVStaff::CLEF_DRUM);
 
+    // A note keeps its key and its line on a staff of free lines, and is
+    // drawn at its key again under the clef the staff gets back.
+    score->Setup(Staff(0)->GetMeas(0), {.clef = 2});
+    const BYTE key = score->Note(Staff(0)->GetMeas(0), {.x = 0, .y = 0})->GetMidiKey();
     Doc().ChangeStaffType(0, CKVSystem::MODE_FREE_LINE, 1, 3, 80);
     EXPECT_EQ(Staff(0)->m_byStaffKind, CKVStaff::KIND_FREE_LINE);
     EXPECT_EQ(Staff(0)->m_byClefType, CKVStaff::CLEF_FREE_LINE);
     EXPECT_EQ(Staff(0)->m_byLineCount, 3);
     EXPECT_EQ(Staff(0)->m_wObjWord, 80);
+    EXPECT_EQ(Staff(0)->GetMeas(0)->GetMsg(0)->m_nPosY, 0);
+    EXPECT_EQ(Staff(0)->GetMeas(0)->GetMsg(0)->GetMidiKey(), key);
+    EXPECT_EQ(kvtest::SpellingProblems(Doc()), std::vector<std::string> {});
+    Doc().ChangeStaffType(0, CKVSystem::MODE_NORMAL, 2, 5, 100);
+    EXPECT_EQ(Staff(0)->GetMeas(0)->GetMsg(0)->GetMidiKey(), key);
+    EXPECT_EQ(kvtest::SpellingProblems(Doc()), std::vector<std::string> {});
 }
 
 TEST_F(StaffCmdTest, RetypingUndoesAndRedoes)

@@ -225,6 +225,30 @@ TEST_F(RestExpandTest, AFourMeasureRestAtTheEndBecomesFourMeasures)
     EXPECT_EQ(Doc().m_bModified, 1);
 }
 
+// A staff added after the rests were compressed holds a plain measure in
+// their column, where notes may then be entered.
+TEST_F(RestExpandTest, AStaffWhoseMeasureInTheColumnHoldsNotesKeepsThemAtTheColumnsStart)
+{
+    score->Symbol(Meas(0, 2), MSG_MULTIREST, 0)->m_wObjWord = 3;
+    const BYTE held = score->Note(Meas(1, 2), {.x = 0, .y = -8})->GetMidiKey();
+    const BYTE after = score->Note(Meas(1, 3), {.x = 0})->GetMidiKey();
+    ExpectRoundTrip(Doc(), [&] {
+        Doc().ResetBackup();
+        Doc().ObjectBackup(1);
+        Doc().UnCompressRestMeas(0);
+    });
+    ASSERT_EQ(score->System()->GetMeasNum(), 8);
+    EXPECT_EQ(Doc().IsRestComp(1, 0), 0);
+    const auto holds = [&](int meas, BYTE key) {
+        CKVMeas* at = Meas(1, meas);
+        return at->GetMsgNum() == 1 && at->GetMsg(0)->GetMidiKey() == key;
+    };
+    EXPECT_TRUE(holds(2, held));
+    EXPECT_EQ(Meas(1, 3)->GetMsgNum(), 0);
+    EXPECT_EQ(Meas(1, 4)->GetMsgNum(), 0);
+    EXPECT_TRUE(holds(5, after));
+}
+
 TEST_F(RestExpandTest, TheSelectedRangeOnly)
 {
     score->Symbol(Meas(0, 1), MSG_MULTIREST, 0)->m_wObjWord = 2;
