@@ -18,6 +18,7 @@
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
 #include "timing/InsertState.h"
+#include "timing/SpacingSpelling.h"
 #include "timing/TieLinks.h"
 #include "timing/VoiceRoom.h"
 
@@ -278,6 +279,9 @@ CKVMsg* CKVMeas::InsertNewNoteMsg(CKVMsg& tmpl, short direction, int placement, 
     // Read before the join frees the rest.
     const short restPlace = atRest ? rest->m_nPosX : 0;
 
+    // The notes already here keep their sounds where the new one's time
+    // sets them on the other side of a clef change.
+    const spacing::ClefSides sides(*this);
     short index = 0;
     const int joined = ProcInRect(copy, index, 1);
     // What the join touched, read before later steps change the fields.
@@ -341,6 +345,7 @@ CKVMsg* CKVMeas::InsertNewNoteMsg(CKVMsg& tmpl, short direction, int placement, 
         RespaceFrom(*this, voice, SHRT_MIN);
     if (keepLeads)
         KeepGraceNotesByTheirNotes(voice);
+    sides.KeepSteps();
     // The timing above settled the tremolos before the new symbol took its
     // place, which may stand between the notes of one.
     UpdateTremolo();

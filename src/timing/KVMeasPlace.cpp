@@ -6,6 +6,9 @@
 #include "model/MeasPlace.h"
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
+#include "timing/SpacingSpelling.h"
+
+#include <optional>
 
 namespace {
 
@@ -23,6 +26,10 @@ bool HoldsId(CKVObject& node, DWORD id)
 
 void CKVMeas::UpdatePos(BYTE voice, short direction, int fromTime, short from)
 {
+    // Placed by time, a note may pass a clef change of the measure.
+    std::optional<spacing::ClefSides> sides;
+    if (fromTime)
+        sides.emplace(*this);
     if (fromTime)
         LinkGraceNotesByPlace();
     // Walks a copy of the ids: placing a rest rebuilds the walk list, and
@@ -54,5 +61,6 @@ void CKVMeas::UpdatePos(BYTE voice, short direction, int fromTime, short from)
     if (fromTime) {
         KeepGraceNotesByTheirNotes(voice);
         measplace::SettleTremolosPlaced(*this);
+        sides->KeepSteps();
     }
 }

@@ -182,6 +182,45 @@ spacing::StepOrder::Order OrderAtSteps(CKVMeas& meas, CKVMeas* up, CKVMeas* down
     return order;
 }
 
+// The clef each note of the measure is read under, by id.
+std::map<DWORD, int> ClefsOfNotes(CKVMeas& meas, CKVMeas* up, CKVMeas* down)
+{
+    std::map<DWORD, int> clefs;
+    int clef = meas.m_byInitClef;
+    for (const auto& [key, msg] : SpelledInOrder(meas, up, down)) {
+        if (msg->m_byKind == MSG_CLEF)
+            clef = ClefOf(*msg);
+        else
+            clefs[msg->m_dwMsgId] = clef;
+    }
+    return clefs;
+}
+
+// Each note read under another clef than `before` gives moves to the step
+// that reads under the new clef what it read under the old: its key,
+// letter and accidental stay, as a clef change moves the notes it reaches.
+// Spacing places notes by their time and a clef change by the note it
+// leads into, so a note may pass one.
+void KeepStepsPastClefs(CKVMeas& meas, CKVMeas* up, CKVMeas* down, const std::map<DWORD, int>& before)
+{
+    const StaffUnits units = UnitsOf(meas);
+    if (Unspelled(meas, units))
+        return;
+    int clef = meas.m_byInitClef;
+    for (const auto& [key, msg] : SpelledInOrder(meas, up, down)) {
+        if (msg->m_byKind == MSG_CLEF) {
+            clef = ClefOf(*msg);
+            continue;
+        }
+        const auto was = before.find(msg->m_dwMsgId);
+        int dy = 0;
+        if (was == before.end() || !ClefShift(was->second, clef, units, dy) || dy == 0)
+            continue;
+        MoveSteps(*msg, -dy / units.h, units);
+        msg->MakeNoteMarkCtrl();
+    }
+}
+
 // spacing::SpellOffKeyNotes, the neighbours above and below found, over
 // one measure: the notes tied on whose accidental came or went
 // (spacing::SpellPastBarLines takes them on).
@@ -256,17 +295,18 @@ StepOrder::StepOrder(CKVMeas& meas)
     // The neighbours are found once: finding one looks the staff up.
     CKVMeas* up = meas.GetUpMeas();
     CKVMeas* down = meas.GetDownMeas();
-    m_contexts.push_back({&meas, up, down, {}, &meas, {}});
+    m_contexts.push_back({&meas, up, down, {}, &meas, {}, {}});
     // The measure's notes drawn on a neighbouring staff are read in that
     // staff's measure: spacing moves them among its notes too.
     if (up && meas.m_arrUpMsg.GetSize() > 0)
-        m_contexts.push_back({up, up->GetUpMeas(), &meas, {}, up, {}});
+        m_contexts.push_back({up, up->GetUpMeas(), &meas, {}, up, {}, {}});
     if (down && meas.m_arrDownMsg.GetSize() > 0)
-        m_contexts.push_back({down, &meas, down->GetDownMeas(), {}, down, {}});
+        m_contexts.push_back({down, &meas, down->GetDownMeas(), {}, down, {}, {}});
     for (Context& context : m_contexts) {
         context.tiedFromLater = tielink::NotesTiedFromLater(*context.own);
         bool reorderable = false;
         context.order = OrderAtSteps(*context.meas, context.up, context.down, reorderable);
+        context.clefs = ClefsOfNotes(*context.meas, context.up, context.down);
         // An order spacing cannot change is not looked at again.
         if (!reorderable)
             context.meas = nullptr;
@@ -281,6 +321,8 @@ void StepOrder::SpellWhereChanged() const
         const bool spaced = &context == &m_contexts.front();
         if (!spaced && !tielink::MayChangeNow(*context.own))
             continue;
+        if (context.meas)
+            KeepStepsPastClefs(*context.own, context.up, context.down, context.clefs);
         // A note no longer tied enters the order of its step.
         const bool untied = !tielink::SlurTiesTurnedRound(*context.own, context.tiedFromLater).empty();
         bool reorderable = false;
@@ -288,6 +330,15 @@ void StepOrder::SpellWhereChanged() const
             OrderAtSteps(*context.own, context.up, context.down, reorderable) != context.order)
             SpellPastBarLines(SpellOffKeyWith(*context.own, context.up, context.down));
     }
+}
+
+ClefSides::ClefSides(CKVMeas& meas) : m_meas(meas), m_clefs(ClefsOfNotes(meas, meas.GetUpMeas(), meas.GetDownMeas()))
+{
+}
+
+void ClefSides::KeepSteps() const
+{
+    KeepStepsPastClefs(m_meas, m_meas.GetUpMeas(), m_meas.GetDownMeas(), m_clefs);
 }
 
 void SpellOffKeyNotes(CKVMeas& meas)

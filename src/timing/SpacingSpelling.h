@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -27,7 +28,10 @@ class StepOrder {
 public:
     explicit StepOrder(CKVMeas& meas);
 
-    // After the spacing: in each of those measures where the order at some
+    // After the spacing: a note the spacing set on the other side of a
+    // clef change moves to the step that reads its key, letter and
+    // accidental under the clef now in force, as a clef change moves the
+    // notes it reaches. Then, in each of those measures where the order at some
     // step changed (a neighbour only where it may change at this point of a
     // command), the notes that now show another key than they sound write
     // the accidental of their key (SpellOffKeyNotes). Every other spelling
@@ -48,8 +52,9 @@ public:
 private:
     // A measure (null where spacing cannot change its order), the measures
     // above and below whose notes drawn on its staff it reads, and its
-    // order before the spacing; the measure whichever, and its notes tied
-    // from a note the walk meets after them before the spacing.
+    // order before the spacing; the measure whichever, its notes tied
+    // from a note the walk meets after them before the spacing, and the
+    // clef each of its notes was read under before the spacing.
     struct Context {
         CKVMeas* meas;
         CKVMeas* up;
@@ -57,8 +62,24 @@ private:
         Order order;
         CKVMeas* own;
         std::set<DWORD> tiedFromLater;
+        std::map<DWORD, int> clefs;
     };
     std::vector<Context> m_contexts;
+};
+
+// The clef each note of a measure is read under, taken before a command
+// places its notes anew (and a new note among them): after, a note set on
+// the other side of a clef change moves to the step that reads its key,
+// letter and accidental under the clef now in force (KeepSteps), as a clef
+// change moves the notes it reaches.
+class ClefSides {
+public:
+    explicit ClefSides(CKVMeas& meas);
+    void KeepSteps() const;
+
+private:
+    CKVMeas& m_meas;
+    std::map<DWORD, int> m_clefs;
 };
 
 // Whether a note writes an accidental of its own: one that counts for the

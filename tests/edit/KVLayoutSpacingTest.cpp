@@ -193,6 +193,14 @@ TEST_F(LayoutSpacingTest, SpacingAndEntryRespellOnlyNotesTheyMovePastAnother)
         note(0, 1, {.x = 0, .y = kA4, .voice = 4}, 69);
         note(0, 1, {.x = 0, .y = kA4, .voice = 5, .accidental = ACCI_NATURAL}, 69);
     };
+    // A treble clef an octave up just after the measure's start, then a G5
+    // quarter on the second line that starts the measure but stands
+    // further right: spaced by time it stands before the clef change.
+    const auto afterAnOctaveClef = [&] {
+        constexpr BYTE kTrebleOctaveUp = 5;
+        score->ClefChange(Meas(0, 1), 1, kTrebleOctaveUp);
+        note(0, 1, {.x = 40, .y = kG4}, 79);
+    };
     CKVMsg* lateGrace = nullptr;
     struct Row {
         const char* name;
@@ -242,6 +250,18 @@ TEST_F(LayoutSpacingTest, SpacingAndEntryRespellOnlyNotesTheyMovePastAnother)
                        nullptr);
          },
          1, 1, {0, ACCI_FLAT, 0}},
+        {"a note spaced by time before the clef change it stood after keeps its sound", afterAnOctaveClef,
+         [&] { spaceSelected(0, 1); }, 0, 1, {0}},
+        {"a quarter entered at the caret sets the note before it on the other side of a clef change: that note "
+         "keeps its sound",
+         afterAnOctaveClef,
+         [&] {
+             ASSERT_GE(Doc().JumpToMeas(2), 1);
+             Doc().m_nCaretPos = 64;
+             CKVMsg entered(Doc().m_pCurMeas, POINT {64, -8}, MSG_NOTE, 1, DUR_QUARTER, 1, 0, 0, 0, 0, 0);
+             ASSERT_NE(Doc().InsertNoteMsgInCurrentMeas(&entered, 0, 1, 0, 0, 1, nullptr), nullptr);
+         },
+         0, 1, {0, 0}},
         {"a B flat held over the bar line spaced by time", heldOverTheBar, [&] { spaceSelected(1, 1); }, 1, 1,
          {0, ACCI_FLAT}},
         {"a B flat held over the bar line, column spaced naturally", heldOverTheBar, [&] { spaceColumn(0, 1); },
