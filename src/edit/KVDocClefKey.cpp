@@ -32,6 +32,32 @@ bool HoldsClefChange(CKVMeas* meas, int after = INT_MIN)
     return false;
 }
 
+// From measure `start` on, the measures that began under its clef begin
+// under `clef`, up to one that changes it again; each is placed anew from
+// its keys, and laid out where `layOut`. A staff that turns into a drum
+// staff at its start plays on the drum channel.
+void CarryClefOn(CKVStaff& staff, int start, int clef, BYTE kind, bool layOut)
+{
+    const BYTE old = staff.GetMeas(start)->m_byInitClef;
+    if (start == 0 && clef != old && clef == CKVStaff::CLEF_DRUM)
+        std::memset(staff.m_byChannel, CKVStaff::DRUM_CHANNEL, sizeof(staff.m_byChannel));
+    for (int i = start; i < staff.GetMeasNum(); ++i) {
+        CKVMeas* target = staff.GetMeas(i);
+        if (target->m_byInitClef != old)
+            break;
+        target->m_byInitClef = static_cast<BYTE>(clef);
+        if (kind != CKVStaff::KIND_NORMAL)
+            target->DeleteAllUpDownMsg(kWithUpList, kWithDownList);
+        target->SetParamFromMidiKey();
+        if (layOut)
+            target->UpdatePos(0, kStemOfVoice, 0, 0);
+        if (HoldsClefChange(target))
+            break;
+    }
+}
+
+constexpr bool kLayOut = true;
+
 } // namespace
 
 int CKVDoc::UpdateClefType(CKVMeas* meas, short clef, int x)
@@ -80,22 +106,8 @@ int CKVDoc::UpdateClefType(CKVMeas* meas, short clef, int x)
     if (start >= staff->m_arrMeas.GetSize())
         return 1;
 
-    const BYTE old = staff->m_arrMeas.GetAt(start)->m_byInitClef;
-    if (start == 0 && clef != old && clef == CKVStaff::CLEF_DRUM)
-        std::memset(staff->m_byChannel, CKVStaff::DRUM_CHANNEL, sizeof(staff->m_byChannel));
     tielink::HeldTies held(*staff, start);
-    for (int i = start; i < staff->m_arrMeas.GetSize(); ++i) {
-        CKVMeas* target = staff->m_arrMeas.GetAt(i);
-        if (target->m_byInitClef != old)
-            break;
-        target->m_byInitClef = static_cast<BYTE>(clef);
-        if (kind != CKVStaff::KIND_NORMAL)
-            target->DeleteAllUpDownMsg(kWithUpList, kWithDownList);
-        target->SetParamFromMidiKey();
-        target->UpdatePos(0, kStemOfVoice, 0, 0);
-        if (HoldsClefChange(target))
-            break;
-    }
+    CarryClefOn(*staff, start, clef, kind, kLayOut);
     for (CKVMeas* moved : held.Rejoin())
         moved->UpdatePos(0, kStemOfVoice, 0, 0);
     return 1;
@@ -172,22 +184,8 @@ int CKVDoc::InsertNewClefMsg(CKVMeas* meas, short clef, int x)
         start = index + 1;
     }
     m_bModified = 1;
-    if (start < staff->GetMeasNum()) {
-        const BYTE old = staff->GetMeas(start)->m_byInitClef;
-        if (start == 0 && clef != old && clef == CKVStaff::CLEF_DRUM)
-            std::memset(staff->m_byChannel, CKVStaff::DRUM_CHANNEL, sizeof(staff->m_byChannel));
-        for (int i = start; i < staff->GetMeasNum(); ++i) {
-            CKVMeas* target = staff->GetMeas(i);
-            if (target->m_byInitClef != old)
-                break;
-            target->m_byInitClef = static_cast<BYTE>(clef);
-            if (kind != CKVStaff::KIND_NORMAL)
-                target->DeleteAllUpDownMsg(kWithUpList, kWithDownList);
-            target->SetParamFromMidiKey();
-            if (HoldsClefChange(target))
-                break;
-        }
-    }
+    if (start < staff->GetMeasNum())
+        CarryClefOn(*staff, start, clef, kind, !kLayOut);
     held.Rejoin();
     return 1;
 }
