@@ -4,17 +4,25 @@
 // is held by both its notes, no voice runs past its ticks, and every command
 // undoes and redoes to the bytes around it (support/ScoreIntegrity.h). The
 // commands: measures, staves and pages inserted and deleted, measures deleted
-// on one staff, staves moved, re-flows and block counts, ossias made and
-// removed with their staves and measures, staves hidden and shown; notes
-// entered by time and with the mouse, chords, ties, slurs (now and then a slur
-// over tied notes or a tie over slurred ones), beams made and dissolved, grace
-// notes, plain form, voices, respelling, automatic ties, nudges left and right,
-// up and back down, moves by an interval, key changes with and without
-// transposing, colour, rests, durations, note size, stems, rest types, marks,
-// slur directions and deletion over the selection; copy, cut and paste, drag and
-// drop (now and then dropped into one voice), with automatic beams or without;
-// now and then a line drawn into a measure with the drag template, or moved
-// whole into another (with Alt now and then, which copies it). Selections of
+// on one staff, staves moved, split by key or by voice and retyped and back,
+// re-flows and block counts, ossias made and removed with their staves and
+// measures, staves hidden and shown; clef changes put into the middle, the
+// start or the header of a measure, a measure's clef changed, the clef in
+// force brought up to date, clef changes taken away; keys drawn by the user
+// and taken away; rests compressed into multi-measure rests and expanded
+// again; start and end bar lines, endings, measure widths and even spreads;
+// columns moved by place and by time; notes entered by time and with the
+// mouse, chords, ties, slurs (now and then a slur over tied notes or a tie
+// over slurred ones), ties and slurs deleted, one note of a chord deleted,
+// beams made and dissolved, grace notes, plain form, voices, respelling,
+// automatic ties, nudges left and right, up and back down, a note dragged a
+// step up or down and back, moves by an interval, key changes with and
+// without transposing, colour, rests, durations, note size, stems, rest
+// types, marks, slur directions and deletion over the selection; copy, cut
+// and paste, drag and drop (now and then dropped into one voice), with
+// automatic beams or without; now and then a line drawn into a measure with
+// the drag template, or moved whole into another (with Alt now and then,
+// which copies it). Selections of
 // every record kind come and go between the commands, now and then with every
 // page selected, and the runs are made with undo recording on and off, on
 // scores of one to four staves and five to twelve measures, and on one staff of
@@ -33,7 +41,7 @@
 // none of them out of the score, and a drop without overwrite whose image
 // lands whole puts all of them in.
 //
-// KV_INTEGRITY_STEPS sets the steps of each run (2,000 by default), and
+// KV_INTEGRITY_STEPS sets the steps of each run (1,600 by default), and
 // KV_INTEGRITY_SEEDS, KV_INTEGRITY_SHAPE and KV_INTEGRITY_RECORDING pick other
 // runs than the list at the end (see Runs()). KV_INTEGRITY_FILE starts the
 // runs from the score of a file, an Encore file imported as the host imports
@@ -59,7 +67,8 @@
 // rest added by measure number to a voice within a whole of its ticks, or whole
 // rests over a range of measures. A tie that one of its notes has no room for,
 // and a mark that no selected note can take, are refused whole. At its end a
-// crowded run prints one line of how often it met each kind. On a fault the
+// crowded run prints one line of how often it met each kind, and a fault met
+// while the score held a measure at its record limits says so. On a fault the
 // seed, the step and the steps that led to it are printed.
 
 #include "KvcFile.h"
@@ -108,6 +117,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -139,11 +149,13 @@ int StepsPerRun()
 {
     const char* text = std::getenv("KV_INTEGRITY_STEPS");
     const int steps = text ? std::atoi(text) : 0;
-    return steps > 0 ? steps : 2000;
+    // Fewer steps than the runs took before the notation commands joined
+    // them, which cost more a step: the runs' share of CI time stays.
+    return steps > 0 ? steps : 1600;
 }
 
 // The steps of the list's runs from a real score.
-constexpr int kFileRunSteps = 1000;
+constexpr int kFileRunSteps = 800;
 
 // Steps between two rounds of the read-only queries.
 constexpr int kQueryEvery = 20;
@@ -171,6 +183,12 @@ constexpr int kMusicEvery = 10;
 // by an interval, a key changed with or without transposing, a respelling,
 // or a nudge up and back down.
 constexpr int kPitchEvery = 10;
+
+// One command step in this many also runs a clef, key, staff or measure
+// command: a clef changed, a note dragged a step and back, a key drawn, a
+// staff split or retyped, rests compressed, bar lines, endings, widths, a
+// column moved, a tie or a chord's note deleted.
+constexpr int kNotationEvery = 10;
 
 // One command step of a crowded run in this many also aims a command at a
 // holder that stands at its limit.
@@ -504,6 +522,7 @@ protected:
         holders.seed(GetParam().seed);
         music.seed(GetParam().seed);
         pitches.seed(GetParam().seed);
+        notation.seed(GetParam().seed);
         image = static_cast<unsigned char*>(std::malloc(1));
         if (FromFile()) {
             const std::string& path = GetParam().file;
@@ -3177,6 +3196,867 @@ protected:
         });
     }
 
+    // --- Clefs, keys, staves and measures -------------------------------------------
+
+    // Now and then, besides the step's command, its choices drawn from a
+    // stream of their own: a clef change put into a measure (in its middle,
+    // at its start or in its header), a measure's clef changed or the clef
+    // in force brought up to date, a clef change taken away; a note dragged
+    // a step up or down and back; a key drawn over measures that have none,
+    // or the drawn keys taken away; a staff split by key or by voice, or
+    // retyped and back; rests compressed into multi-measure rests, or
+    // expanded again; bar lines, endings and measure widths set, or every
+    // block's measures spread evenly; a column moved by place or by time; a
+    // tie or slur deleted, or one note of a chord. Each checks what it must
+    // keep (see each); the step's judge of spelling, undo and reload checks
+    // run after every one.
+    void NotationStep()
+    {
+        std::mt19937* const commands = draws;
+        draws = &notation;
+        if (Staves() > 0 && Measures() > 0) {
+            switch (Pick(15)) {
+            case 0:
+                InsertAClef();
+                break;
+            case 1:
+                ChangeAMeasuresClef();
+                break;
+            case 2:
+                DeleteAClefChange();
+                break;
+            case 3:
+                DragANoteAndBack();
+                break;
+            case 4:
+                DrawACustomKey();
+                break;
+            case 5:
+                TakeAwayDrawnKeys();
+                break;
+            case 6:
+                SplitAStaff();
+                break;
+            case 7:
+                RetypeAStaffAndBack();
+                break;
+            case 8:
+                CompressOrExpandRests();
+                break;
+            case 9:
+                SetBarLines();
+                break;
+            case 10:
+                SetAnEnding();
+                break;
+            case 11:
+                SetWidths();
+                break;
+            case 12:
+                MoveAColumn();
+                break;
+            case 13:
+                DeleteATieOrSlur();
+                break;
+            default:
+                DeleteANoteOfAChord();
+                break;
+            }
+        }
+        draws = commands;
+    }
+
+    // A measure of a master staff; null when there is none.
+    CKVMeas* MasterMeas(int staff, LONG index)
+    {
+        CKVStaff* shown = staff >= 0 && staff < Staves() ? Master()->GetStaff(static_cast<short>(staff)) : nullptr;
+        return shown && index >= 0 && index < shown->GetMeasNum() ? shown->GetMeas(index) : nullptr;
+    }
+
+    static std::string MeasureNamed(int staff, LONG index)
+    {
+        return "measure " + std::to_string(index) + " of staff " + std::to_string(staff);
+    }
+
+    // The measures first to last of a master staff, by the names the judge
+    // of spelling gives them ("staff 1 measure 4").
+    static std::function<bool(const std::string&)> MeasuresOf(int staff, LONG first, LONG last)
+    {
+        return [staff, first, last](const std::string& measure) {
+            int s = -1;
+            long m = -1;
+            return std::sscanf(measure.c_str(), "staff %d measure %ld", &s, &m) == 2 && s == staff && m >= first &&
+                   m <= last;
+        };
+    }
+
+    // The last measure a run of measures can reach.
+    static constexpr LONG kStaffEnd = std::numeric_limits<LONG>::max();
+
+    static bool NoMeasure(const std::string&) { return false; }
+
+    static bool InAChord(const CKVMsg& note)
+    {
+        return (note.m_wFlag & MSGFLAG_CHORD_MEMBER) ||
+               (note.m_pParent && note.m_pParent->m_byObjKind == OBJ_MSG &&
+                static_cast<const CKVMsg*>(note.m_pParent)->m_byKind == MSG_CHORD);
+    }
+
+    // A command that writes the music otherwise and must keep what every
+    // voice plays, and every accidental the user wrote outside the measures
+    // it spells again (`touched`).
+    void KeepsMusicAndAccidentals(const std::string& what, const std::function<bool(const std::string&)>& touched,
+                                  const std::function<void()>& command)
+    {
+        KeepsMusic(what, false, [&] { KeepsAccidentalsBeyond(what, touched, command); });
+    }
+
+    // --- Clefs
+
+    // A clef change: in the middle of a measure, at its start (just right of
+    // its header) or in its header, where it is the clef the measure starts
+    // with (the staff's at its first measure). Each note moves its step, not
+    // its sound: its key, start and tie stay, and the measures the new clef
+    // reaches are spelled again. Refused, with nothing changed, on a drum
+    // staff past its start and in a measure that can take no more symbols.
+    void InsertAClef()
+    {
+        const int staff = Pick(Staves());
+        const LONG index = Pick(Measures());
+        const short clef = static_cast<short>(1 + Pick(7));
+        const int where = Pick(3);
+        CKVMeas* meas = MasterMeas(staff, index);
+        if (!meas)
+            return;
+        static constexpr const char* kWhere[] = {"in the middle of", "at the start of", "in the header of"};
+        const int x = where == 0   ? meas->MeasXToAbsX(static_cast<short>(32 + Pick(192)), MSG_CLEF)
+                      : where == 1 ? meas->m_nHeaderWidth + 1
+                                   : 0;
+        Host("clef " + std::to_string(clef) + " " + kWhere[where] + " " + MeasureNamed(staff, index) + " at " +
+                 std::to_string(x),
+             [&] {
+                 KeepsMusicAndAccidentals("a clef change", MeasuresOf(staff, index, kStaffEnd), [&] {
+                     Refusable("a clef change", [&] {
+                         return Doc().InsertNewClefMsg(MasterMeas(staff, index), clef, x) == 0;
+                     });
+                 });
+             });
+    }
+
+    // A measure's clef changed in its header or from a place in its middle
+    // on (the measures after it change), or the clef in force brought up to
+    // date from a measure to the staff's end, which backs up each measure
+    // itself. The music stays, as for a clef change.
+    void ChangeAMeasuresClef()
+    {
+        const int staff = Pick(Staves());
+        const LONG index = Pick(Measures());
+        CKVMeas* meas = MasterMeas(staff, index);
+        if (!meas)
+            return;
+        if (Chance(30)) {
+            Note("the clef in force brought up to date from " + MeasureNamed(staff, index));
+            Run([&] {
+                Doc().ResetBackup();
+                KeepsMusicAndAccidentals("a clef brought up to date", MeasuresOf(staff, index, kStaffEnd),
+                                         [&] { Doc().UpdateClefType(MasterMeas(staff, index)); });
+            });
+            return;
+        }
+        const short clef = static_cast<short>(1 + Pick(7));
+        const int x = Chance(50) ? 0 : meas->MeasXToAbsX(static_cast<short>(32 + Pick(192)), MSG_CLEF);
+        Host("the clef of " + MeasureNamed(staff, index) + " made " + std::to_string(clef) + " at " +
+                 std::to_string(x),
+             [&] {
+                 KeepsMusicAndAccidentals("a measure's clef changed", MeasuresOf(staff, index, kStaffEnd), [&] {
+                     Refusable("a measure's clef change", [&] {
+                         return Doc().UpdateClefType(MasterMeas(staff, index), clef, x) == 0;
+                     });
+                 });
+             });
+    }
+
+    // A clef change taken away, which opens its own step: the clef in force
+    // before it rules again, and the music stays.
+    void DeleteAClefChange()
+    {
+        struct Found {
+            int staff;
+            LONG meas;
+            short child;
+        };
+        std::vector<Found> found;
+        for (int st = 0; st < Staves(); ++st)
+            for (LONG m = 0; m < Measures(); ++m)
+                if (CKVMeas* meas = MasterMeas(st, m))
+                    for (short i = 0; i < meas->GetMsgNum(); ++i)
+                        if (CKVMsg* child = meas->GetMsg(i); child && child->m_byKind == MSG_CLEF)
+                            found.push_back({st, m, i});
+        if (found.empty())
+            return;
+        const Found at = Any(found);
+        CKVMsg* change = MasterMeas(at.staff, at.meas)->GetMsg(at.child);
+        Note("take away the clef change at " + std::to_string(change->m_nPosX) + " of " +
+             MeasureNamed(at.staff, at.meas));
+        Run([&] {
+            KeepsMusicAndAccidentals("taking a clef change away", MeasuresOf(at.staff, at.meas, kStaffEnd),
+                                     [&] { Doc().UpdateDelClefType(change); });
+        });
+    }
+
+    // --- Keys and dragged notes
+
+    // A note dragged a step up or down with the mouse and back to where it
+    // stood, as the host drops a dragged note at a staff position: a
+    // rectangle around it selected, the host's step, then the note put at
+    // its new position with no accidental, and again at its old position
+    // with its old accidental. Back where it stood, it sounds what it
+    // sounded, and a tie whose notes keep their key is a tie again: every
+    // voice sounds as before. Each drag spells the note's measure and those
+    // of its ties, and no other.
+    void DragANoteAndBack()
+    {
+        std::vector<CKVMsg*> notes;
+        for (CKVMsg* note : StaffNotes()) {
+            CKVStaff* staff = measplace::StaffOf(*tickmath::MeasureOf(note));
+            if (!InAChord(*note) && !kvpitch::IsCrossStaff(*note) && staff &&
+                staff->m_byStaffKind == CKVStaff::KIND_NORMAL)
+                notes.push_back(note);
+        }
+        if (notes.empty())
+            return;
+        CKVMsg* note = Any(notes);
+        const BYTE voice = note->m_byVoice;
+        const DWORD id = note->m_dwMsgId;
+        const short y = note->m_nPosY;
+        const BYTE accidental = note->m_byAccidental;
+        const int staff = MasterStaffOf(tickmath::MeasureOf(note));
+        const LONG index = Master()->GetStaff(static_cast<short>(staff))->GetMeasIndex(tickmath::MeasureOf(note));
+        if (!SelectAround(note, "a note to drag"))
+            return;
+        const bool up = Chance(50);
+        const short to = static_cast<short>(y + (up ? -1 : 1) * (Doc().m_nStaffSpace / 2));
+        const kvtest::Music before = kvtest::MusicOf(Doc());
+        DWORD dragged = 0;
+        Note("drag the note at " + std::to_string(note->m_nPosX) + " of " + MeasureNamed(staff, index) + " voice " +
+             std::to_string(voice) + (up ? " a step up" : " a step down") + " to " + std::to_string(to));
+        Run([&] {
+            HostSelectionStep();
+            KeepsAccidentalsBeyond("a dragged note", MeasuresOf(staff, index - 1, index + 1), [&] {
+                const CKVMsg* made = Doc().ChangeSelNoteOfY(voice, to, 0);
+                dragged = made ? made->m_dwMsgId : 0;
+            });
+        });
+        // The rectangle may have met another symbol of the voice left of
+        // the note, which the drag then took instead.
+        if (dragged != id || HasFailure())
+            return;
+        // The note now stands a step away: the user takes it where it is.
+        const std::vector<CKVMsg*> live = StaffNotes();
+        const auto moved = std::find_if(live.begin(), live.end(), [&](CKVMsg* n) { return n->m_dwMsgId == id; });
+        if (moved == live.end() || !SelectAround(*moved, "the dragged note"))
+            return;
+        Note("drag it back to " + std::to_string(y) + " with accidental " + std::to_string(accidental));
+        Run([&] {
+            HostSelectionStep();
+            KeepsAccidentalsBeyond("a note dragged back", MeasuresOf(staff, index - 1, index + 1), [&] {
+                const CKVMsg* made = Doc().ChangeSelNoteOfY(voice, y, accidental);
+                dragged = made ? made->m_dwMsgId : 0;
+            });
+        });
+        if (dragged != id)
+            return;
+        std::vector<std::string> problems;
+        for (const std::string& change : kvtest::MusicChanges(before, kvtest::MusicOf(Doc())))
+            problems.push_back("a note dragged a step and back changed the music: " + change);
+        Report(problems);
+    }
+
+    // The staff a key command works on: the first staff of the current
+    // page's selected ossia block (of the staff's index there, with
+    // `first` false), else the master staff.
+    CKVStaff* KeyStaff(int staff, bool first)
+    {
+        CKVPage* page = Doc().GetCurrentPage();
+        if (CKVBlock* ossia = page ? page->GetSelOssiaBlock() : nullptr) {
+            const int at = first ? 0 : staff;
+            return at < ossia->GetStaffNum() ? ossia->GetStaff(static_cast<short>(at)) : nullptr;
+        }
+        return staff < Staves() ? Master()->GetStaff(static_cast<short>(staff)) : nullptr;
+    }
+
+    // A key the user draws, a single sharp, flat or natural at a step of the
+    // staff, over one to three measures that have no key of their own: their
+    // key becomes none and nothing is spelled again, so over a key it would
+    // leave the notes that lean on it to be spelled again, and none is drawn
+    // there. The music, and every accidental the user wrote, stay.
+    void DrawACustomKey()
+    {
+        const int staff = Pick(Staves());
+        const int first = Pick(Measures());
+        const int last = std::min(Measures() - 1, first + Pick(3));
+        CKVStaff* target = KeyStaff(staff, true);
+        if (!target || last >= target->GetMeasNum())
+            return;
+        for (int m = first; m <= last; ++m) {
+            int key[kvpitch::kDegrees];
+            kvpitch::KeySignatureOf(target->GetMeas(m), key);
+            if (std::any_of(std::begin(key), std::end(key), [](int k) { return k != 0; }))
+                return;
+        }
+        static constexpr DWORD kFlags[] = {0, CKVMeas::KEYCHG_BAR_LINES, CKVMeas::KEYCHG_HIDE};
+        const DWORD flags = kFlags[Pick(3)];
+        CKVMsg key;
+        key.m_byKind = MSG_KEYSIGN;
+        key.m_wDuration = static_cast<WORD>(ACCI_SHARP + Pick(3));
+        key.m_nPosY = static_cast<short>(-Pick(9) * (Doc().m_nStaffSpace / 2));
+        Host("a drawn key of accidental " + std::to_string(key.m_wDuration) + " at " + std::to_string(key.m_nPosY) +
+                 " over measures " + std::to_string(first) + ".." + std::to_string(last) + " of staff " +
+                 std::to_string(staff) + " flags " + std::to_string(flags),
+             [&] {
+                 KeepsMusicAndAccidentals("a drawn key", NoMeasure, [&] {
+                     Doc().ChangeCustomKeySign(first, last, staff, key, flags, -1);
+                 });
+             });
+    }
+
+    // The drawn keys of a few measures taken away: the music, and every
+    // accidental the user wrote, stay.
+    void TakeAwayDrawnKeys()
+    {
+        int staff = Pick(Staves());
+        int first = Pick(Measures());
+        // Most often where a drawn key stands.
+        std::vector<std::pair<int, int>> drawn;
+        for (int st = 0; st < Staves(); ++st)
+            for (LONG m = 0; m < Measures(); ++m)
+                for (CKVMsg* child : kvtest::OwnedSymbols(*MasterMeas(st, m)))
+                    if (child->m_byKind == MSG_KEYSIGN)
+                        drawn.emplace_back(st, static_cast<int>(m));
+        if (!drawn.empty() && Chance(70))
+            std::tie(staff, first) = Any(drawn);
+        const int last = std::min(Measures() - 1, first + Pick(3));
+        Host("drawn keys taken away over measures " + std::to_string(first) + ".." + std::to_string(last) +
+                 " of staff " + std::to_string(staff),
+             [&] {
+                 KeepsMusicAndAccidentals("taking drawn keys away", NoMeasure,
+                                          [&] { Doc().ResetKeySign(staff, first, last, 0); });
+             });
+    }
+
+    // --- Staves
+
+    // One note of a staff as a split must keep it: the measure, its start,
+    // length and grace flag, its key and whether it is tied on.
+    using StaffNote = std::tuple<LONG, int, std::int64_t, std::int64_t, bool, int, bool>;
+
+    static std::multiset<StaffNote> NotesOfStaff(const kvtest::Music& music, int staff)
+    {
+        std::multiset<StaffNote> notes;
+        for (const auto& [where, line] : music) {
+            if (std::get<0>(where) || std::get<1>(where) != staff)
+                continue;
+            for (const kvtest::Sounded& s : line)
+                for (const auto& [key, tied] : s.keys)
+                    notes.insert({std::get<2>(where), s.start, s.lengthNum, s.lengthDen, s.grace, key, tied});
+        }
+        return notes;
+    }
+
+    static std::string DescribedNote(const StaffNote& note)
+    {
+        const auto& [meas, start, num, den, grace, key, tied] = note;
+        return std::string(grace ? "grace " : "") + kvtest::KeyName(key) + (tied ? "~" : "") + " " +
+               std::to_string(num) + (den != 1 ? "/" + std::to_string(den) : "") + " @" + std::to_string(start) +
+               " in measure " + std::to_string(meas);
+    }
+
+    // A staff split in two into a new staff below it, by key (the notes at
+    // or below the key go down, in the new staff's clef) or by voice, as the
+    // host splits a recorded staff. The music moves between the two staves:
+    // together they hold the notes the staff held, each with its key, start,
+    // length, grace flag and tie, and every other staff keeps its music and
+    // the accidentals the user wrote.
+    void SplitAStaff()
+    {
+        if (Staves() >= MaxStaves())
+            return;
+        const int staff = Pick(Staves());
+        if (Master()->GetStaff(static_cast<short>(staff))->m_byStaffKind != CKVStaff::KIND_NORMAL)
+            return;
+        const int byVoice = Pick(2);
+        const BYTE key = static_cast<BYTE>(48 + Pick(25));
+        const int bass = Pick(2);
+        const BYTE clef = static_cast<BYTE>(Chance(50) ? 1 : 2);
+        const DWORD mask = 1u << Pick(2);
+        const int staves = Staves();
+        const kvtest::Music before = kvtest::MusicOf(Doc());
+        // The staves below the split move down one.
+        const auto renamed = [staff](const std::string& measure) {
+            int s = -1;
+            long m = -1;
+            if (std::sscanf(measure.c_str(), "staff %d measure %ld", &s, &m) != 2 || s <= staff)
+                return measure;
+            return "staff " + std::to_string(s + 1) + " measure " + std::to_string(m);
+        };
+        Host(std::string("split staff ") + std::to_string(staff) +
+                 (byVoice ? " by voices of mask " + std::to_string(mask) : " at key " + std::to_string(key)) +
+                 (bass ? " with a bass staff" : " with clef " + std::to_string(clef)),
+             [&] {
+                 KeepsAccidentalsBeyond(
+                     "a staff split", MeasuresOf(staff, 0, kStaffEnd),
+                     [&] { Doc().SplitStaff(staff, byVoice, key, clef, mask, bass, 0, nullptr); }, renamed);
+             });
+        if (HasFailure())
+            return;
+        const kvtest::Music after = kvtest::MusicOf(Doc());
+        const bool split = Staves() == staves + 1;
+        // Every other staff keeps its music, under its new index.
+        kvtest::Music others;
+        kvtest::Music othersNow;
+        for (const auto& [where, line] : before) {
+            auto [ossia, s, m, v] = where;
+            if (ossia || s != staff || !split)
+                others.emplace(kvtest::VoiceOf {ossia, !ossia && split && s > staff ? s + 1 : s, m, v}, line);
+        }
+        for (const auto& [where, line] : after)
+            if (std::get<0>(where) || !split || (std::get<1>(where) != staff && std::get<1>(where) != staff + 1))
+                othersNow.emplace(where, line);
+        std::vector<std::string> problems;
+        for (const std::string& change : kvtest::MusicChanges(others, othersNow))
+            problems.push_back("a staff split changed the music of another staff: " + change);
+        if (split) {
+            std::multiset<StaffNote> was = NotesOfStaff(before, staff);
+            std::multiset<StaffNote> is = NotesOfStaff(after, staff);
+            const std::multiset<StaffNote> lower = NotesOfStaff(after, staff + 1);
+            is.insert(lower.begin(), lower.end());
+            std::vector<StaffNote> gone;
+            std::vector<StaffNote> come;
+            std::set_difference(was.begin(), was.end(), is.begin(), is.end(), std::back_inserter(gone));
+            std::set_difference(is.begin(), is.end(), was.begin(), was.end(), std::back_inserter(come));
+            for (const StaffNote& n : gone)
+                problems.push_back("a staff split lost the note " + DescribedNote(n) + " of staff " +
+                                   std::to_string(staff));
+            for (const StaffNote& n : come)
+                problems.push_back("a staff split made the note " + DescribedNote(n) + " out of staff " +
+                                   std::to_string(staff) + "'s notes");
+        }
+        Report(problems);
+    }
+
+    // A normal staff retyped and back: as a normal staff of another clef, a
+    // staff of drum sounds on one line, a drum staff of either kind or a
+    // staff of six lines, then a normal staff of its clef again. Each
+    // retype keeps every voice's music, and the accidentals the user wrote
+    // on the other staves.
+    void RetypeAStaffAndBack()
+    {
+        const int staff = Pick(Staves());
+        CKVStaff* retyped = Master()->GetStaff(static_cast<short>(staff));
+        const BYTE clef = retyped->m_byClefType;
+        if (retyped->m_byStaffKind != CKVStaff::KIND_NORMAL || clef < 1 || clef > 7)
+            return;
+        struct Retype {
+            const char* name;
+            int mode;
+        };
+        static constexpr Retype kRetypes[] = {{"a normal staff of clef ", CKVSystem::MODE_NORMAL},
+                                              {"a staff of drum sounds on one line", CKVSystem::MODE_ONE_LINE_DRUM},
+                                              {"a drum staff", CKVSystem::MODE_DRUM},
+                                              {"a drum staff of the second kind", CKVSystem::MODE_DRUM_SECOND},
+                                              {"a staff of six lines", CKVSystem::MODE_FREE_LINE}};
+        const Retype& retype = kRetypes[Pick(5)];
+        const short other = static_cast<short>(1 + Pick(7));
+        const bool normal = retype.mode == CKVSystem::MODE_NORMAL;
+        const kvtest::Music before = kvtest::MusicOf(Doc());
+        const auto touched = MeasuresOf(staff, 0, kStaffEnd);
+        Host("retype staff " + std::to_string(staff) + " as " + retype.name + (normal ? std::to_string(other) : ""),
+             [&] {
+                 KeepsMusicAndAccidentals("a retyped staff", touched, [&] {
+                     Doc().ChangeStaffType(staff, retype.mode, normal ? other : clef, 6, 100);
+                 });
+             });
+        if (HasFailure())
+            return;
+        Host("retype staff " + std::to_string(staff) + " back as a normal staff of clef " + std::to_string(clef), [&] {
+            KeepsMusicAndAccidentals("a staff retyped back", touched, [&] {
+                Doc().ChangeStaffType(staff, CKVSystem::MODE_NORMAL, clef, 5, 100);
+            });
+        });
+        std::vector<std::string> problems;
+        for (const std::string& change : kvtest::MusicChanges(before, kvtest::MusicOf(Doc())))
+            problems.push_back("a staff retyped and back changed the music: " + change);
+        Report(problems);
+    }
+
+    // --- Measures
+
+    // The music of the master staves' measures that hold a note on some
+    // staff, each measure numbered by its place among them: compressing and
+    // expanding rests takes away and gives back only measures that hold
+    // none.
+    kvtest::Music NoteColumnsMusic()
+    {
+        kvtest::Music all;
+        for (int st = 0; st < Staves(); ++st) {
+            kvtest::Music staff = kvtest::MusicOfStaff(*Master()->GetStaff(static_cast<short>(st)), false, st);
+            all.insert(staff.begin(), staff.end());
+        }
+        std::set<LONG> columns;
+        for (const auto& [where, line] : all)
+            if (std::any_of(line.begin(), line.end(), [](const kvtest::Sounded& s) { return !s.rest; }))
+                columns.insert(std::get<2>(where));
+        std::map<LONG, LONG> place;
+        for (LONG column : columns)
+            place.emplace(column, static_cast<LONG>(place.size()));
+        kvtest::Music kept;
+        for (const auto& [where, line] : all)
+            if (columns.count(std::get<2>(where)))
+                kept.emplace(kvtest::VoiceOf {false, std::get<1>(where), place[std::get<2>(where)], std::get<3>(where)},
+                             line);
+        return kept;
+    }
+
+    // The measures the compressed rests of the first staff stand for beyond
+    // themselves.
+    int CompressedBeyond()
+    {
+        int beyond = 0;
+        for (LONG m = 0; m < Measures(); ++m)
+            beyond += std::max(0, MasterMeas(0, m)->IsRestCompMeas(nullptr) - 1);
+        return beyond;
+    }
+
+    // Runs of measures that hold no note on any staff compressed into
+    // multi-measure rests (over a range, the selected measures or the whole
+    // score), now and then expanded again at once; or the compressed rests
+    // of the score (or of the selected measures) expanded. The measures
+    // that hold notes keep their music, in order.
+    void CompressOrExpandRests()
+    {
+        if (Chance(40)) {
+            SelectNothing();
+            AddRecord();
+        }
+        if (Doc().IsRestComp(1, 0) && Chance(50)) {
+            ExpandRests(static_cast<short>(Pick(2)));
+            return;
+        }
+        LOGFONTA font {};
+        font.lfHeight = static_cast<LONG>(-(10 + Pick(6)));
+        const int percent = 40 + Pick(61);
+        const kvtest::Music before = NoteColumnsMusic();
+        switch (Pick(3)) {
+        case 0: {
+            const long first = Pick(Measures());
+            const long last = std::min<long>(Measures() - 1, first + 1 + Pick(4));
+            Host("rests compressed over measures " + std::to_string(first) + ".." + std::to_string(last),
+                 [&] { Doc().CompressRestMeas(first, last, percent, font); });
+            break;
+        }
+        case 1:
+            Note("rests compressed over the selected measures");
+            Run([&] {
+                HostStep();
+                Refusable("compressing the rests of the selected measures",
+                          [&] { return Doc().CompressRestMeas(percent, font, 1) == 0; });
+            });
+            break;
+        default:
+            Host("rests compressed over the whole score", [&] { Doc().CompressRestMeas(percent, font, 2); });
+            break;
+        }
+        JudgeNoteColumns("compressing rests", before);
+        if (!HasFailure() && Chance(60))
+            ExpandRests(0);
+    }
+
+    void ExpandRests(short mode)
+    {
+        if (Measures() + CompressedBeyond() > MaxMeasures())
+            return;
+        const kvtest::Music before = NoteColumnsMusic();
+        Host(mode == 1 ? "the compressed rests of the selected measures expanded" : "the compressed rests expanded",
+             [&] { Doc().UnCompressRestMeas(mode); });
+        JudgeNoteColumns("expanding rests", before);
+    }
+
+    void JudgeNoteColumns(const std::string& what, const kvtest::Music& before)
+    {
+        std::vector<std::string> problems;
+        for (const std::string& change : kvtest::MusicChanges(before, NoteColumnsMusic()))
+            problems.push_back(what + " changed the music of the measures that hold notes: " + change);
+        Report(problems);
+    }
+
+    // Start and end bar lines of a run of measures on every staff, which
+    // back up each measure they change: the music, and every accidental the
+    // user wrote, stay.
+    void SetBarLines()
+    {
+        static constexpr int kBars[] = {-1,
+                                        CKVMeas::BAR_THIN,
+                                        CKVMeas::BAR_REPEAT,
+                                        CKVMeas::BAR_FINAL,
+                                        CKVMeas::BAR_DOUBLE,
+                                        CKVMeas::BAR_DASHED,
+                                        CKVMeas::BAR_SINGLE};
+        const int first = Pick(Measures());
+        const int last = std::min(Measures() - 1, first + Pick(3));
+        const int a = kBars[Pick(7)];
+        const int b = kBars[Pick(7)];
+        const bool each = Chance(50);
+        Note(each ? "bar " + std::to_string(b) + (a < 0 ? " at the end" : " at the start") + " of each of measures " +
+                        std::to_string(first) + ".." + std::to_string(last)
+                  : "start bar " + std::to_string(a) + " and end bar " + std::to_string(b) + " of measures " +
+                        std::to_string(first) + ".." + std::to_string(last));
+        Run([&] {
+            Doc().ResetBackup();
+            KeepsMusicAndAccidentals("bar lines", NoMeasure, [&] {
+                if (each)
+                    Doc().SetMeasBarTypeEx(first, last, b < 0 ? CKVMeas::BAR_SINGLE : b, a >= 0, -1);
+                else
+                    Doc().SetMeasBarType(first, last, a, b, -1);
+            });
+        });
+    }
+
+    // A repeat ending over one to three measures of the staff the cursor is
+    // on, or an ending taken away: it backs up each measure it changes, and
+    // the music and every written accidental stay. Refused (with nothing
+    // changed) where there is no current staff.
+    void SetAnEnding()
+    {
+        const int staff = Pick(Staves());
+        const int first = Pick(Measures());
+        const int last = std::min(Measures() - 1, first + Pick(3));
+        if (!CursorOn(MasterMeas(staff, first), "an ending over"))
+            return;
+        const bool away = Chance(25);
+        const unsigned long flags = away ? 0x4000 : static_cast<unsigned long>(1 + Pick(3));
+        const std::string text = std::to_string(1 + Pick(2)) + ".";
+        const unsigned long extra = static_cast<unsigned long>(Pick(2));
+        Note(away ? "the ending of measures " + std::to_string(first) + ".." + std::to_string(last) + " taken away"
+                  : "an ending " + text + " over measures " + std::to_string(first) + ".." + std::to_string(last));
+        Run([&] {
+            Doc().ResetBackup();
+            KeepsMusicAndAccidentals("an ending", NoMeasure, [&] {
+                Refusable("an ending", [&] {
+                    return Doc().SetEndingRepeat(first, last, flags, CString(text.c_str()), extra) == 0;
+                });
+            });
+        });
+    }
+
+    // A width given to a run of measures in every block that shows them
+    // (each block backed up), or every block's measures spread evenly in a
+    // step of its own: the music, and every written accidental, stay.
+    void SetWidths()
+    {
+        if (Chance(30)) {
+            Note("every block's measures spread evenly");
+            Run([&] { KeepsMusicAndAccidentals("spreading measures evenly", NoMeasure, [&] { Doc().UniformMeasWidth(); }); });
+            return;
+        }
+        const short first = static_cast<short>(Pick(Measures()));
+        const short last = static_cast<short>(std::min(Measures() - 1, first + Pick(3)));
+        const short width = static_cast<short>(60 + Pick(240));
+        Note("width " + std::to_string(width) + " for measures " + std::to_string(first) + ".." + std::to_string(last));
+        Run([&] {
+            Doc().ResetBackup();
+            KeepsMusicAndAccidentals("a measure width", NoMeasure, [&] { Doc().SetMeasWidth(width, first, last); });
+        });
+    }
+
+    // The column of a note or rest moved to another place, by place or by
+    // time, in a step of its own: every voice plays what it played, in its
+    // order, and every note that keeps its step place keeps the accidental
+    // the user wrote.
+    void MoveAColumn()
+    {
+        std::vector<std::pair<CKVMsg*, CKVMeas*>> symbols;
+        for (int st = 0; st < Staves(); ++st)
+            for (LONG m = 0; m < Measures(); ++m)
+                if (CKVMeas* meas = MasterMeas(st, m))
+                    tickmath::ForEachChild(*meas, [&](CKVMsg* msg, short) {
+                        if (msg->m_byKind == MSG_NOTE || msg->m_byKind == MSG_REST)
+                            symbols.emplace_back(msg, meas);
+                        return false;
+                    });
+        if (symbols.empty())
+            return;
+        const auto [symbol, meas] = Any(symbols);
+        if (!CursorOn(meas, "a column of"))
+            return;
+        const short to = static_cast<short>(1 + Pick(CKVMeas::SCALE));
+        const int byTime = Pick(2);
+        Note(std::string("move the column of the ") + (symbol->m_byKind == MSG_NOTE ? "note" : "rest") + " at " +
+             std::to_string(symbol->m_nPosX) + " voice " + std::to_string(symbol->m_byVoice) + " to " +
+             std::to_string(to) + (byTime ? " by time" : " by place"));
+        Run([&] {
+            KeepsMusicAndAccidentals("a column moved", NoMeasure, [&] { Doc().ChangeXByTime(symbol, to, byTime); });
+        });
+    }
+
+    // --- Ties and chords
+
+    // What a voice plays with one key of a note no longer tied on.
+    static void Untie(kvtest::Music& music, DWORD note, int key)
+    {
+        for (auto& [where, line] : music)
+            for (kvtest::Sounded& s : line)
+                if (std::find(s.notes.begin(), s.notes.end(), note) != s.notes.end())
+                    for (auto& held : s.keys)
+                        if (held.first == key)
+                            held.second = false;
+    }
+
+    // A tie or slur deleted as the host deletes the one its hit test named,
+    // after backing up the measure of its first note: a tie's first note is
+    // no longer tied on, and nothing else of the music changes; only the
+    // measures of its two notes may be spelled again.
+    void DeleteATieOrSlur()
+    {
+        struct Link {
+            size_t note;
+            short child;
+        };
+        const std::vector<CKVMsg*> notes = StaffNotes();
+        std::vector<Link> links;
+        for (size_t n = 0; n < notes.size(); ++n)
+            for (short i = 0; i < notes[n]->GetMsgNum(); ++i)
+                if (const CKVMsg* link = notes[n]->GetMsg(i);
+                    link && tickmath::IsTieOrSlur(*link) && link->m_dwWord == notes[n]->m_dwMsgId &&
+                    tickmath::Resolve(*notes[n], static_cast<DWORD>(link->m_lHeight)))
+                    links.push_back({n, i});
+        if (links.empty())
+            return;
+        const Link at = Any(links);
+        CKVMsg* first = notes[at.note];
+        CKVMsg* link = first->GetMsg(at.child);
+        CKVMsg* second = tickmath::Resolve(*first, static_cast<DWORD>(link->m_lHeight));
+        const bool tie = link->m_byKind == MSG_TIE;
+        const int staff = MasterStaffOf(tickmath::MeasureOf(first));
+        const int other = MasterStaffOf(tickmath::MeasureOf(second));
+        const LONG from = Master()->GetStaff(static_cast<short>(staff))->GetMeasIndex(tickmath::MeasureOf(first));
+        const LONG to = other < 0 ? -1 : Master()->GetStaff(static_cast<short>(other))->GetMeasIndex(tickmath::MeasureOf(second));
+        kvtest::Music expected = kvtest::MusicOf(Doc());
+        if (tie)
+            Untie(expected, first->m_dwMsgId, first->GetMidiKey());
+        Note(std::string("delete the ") + (tie ? "tie" : "slur") + " from the note at " +
+             std::to_string(first->m_nPosX) + " of " + MeasureNamed(staff, from) + " to the note at " +
+             std::to_string(second->m_nPosX) + " of " + MeasureNamed(other, to));
+        Run([&] {
+            Doc().ResetBackup();
+            tickmath::MeasureOf(first)->ObjectBackup(kBackupRecorded, kBackupAlone);
+            // The backup made new live notes: the link is found again by
+            // its place.
+            const std::vector<CKVMsg*> live = StaffNotes();
+            CKVMsg* held = at.note < live.size() ? live[at.note]->GetMsg(at.child) : nullptr;
+            if (!held || !tickmath::IsTieOrSlur(*held))
+                return;
+            const auto touched = [&](const std::string& measure) {
+                return MeasuresOf(staff, from, from)(measure) || MeasuresOf(other, to, to)(measure);
+            };
+            KeepsAccidentalsBeyond("a deleted tie", touched, [&] { Doc().DeleteMsg(held, 1); });
+        });
+        std::vector<std::string> problems;
+        for (const std::string& change : kvtest::MusicChanges(expected, kvtest::MusicOf(Doc())))
+            problems.push_back(std::string("deleting a ") + (tie ? "tie" : "slur") +
+                               " changed more of the music than its tie: " + change);
+        Report(problems);
+    }
+
+    // One note of a chord deleted, as the host deletes the note its hit test
+    // named in a chord (the chord its last member, the chord's beam group
+    // its last group), after backing up its measure: the chord plays on
+    // without that key, a note tied into it is no longer tied on, and the
+    // rest of the music stays; only the chord's measure and those of its
+    // ties may be spelled again.
+    void DeleteANoteOfAChord()
+    {
+        // A chord by its measure and the child places that lead to it.
+        struct Chord {
+            int staff;
+            LONG meas;
+            short child;
+            short member;
+        };
+        std::vector<Chord> chords;
+        for (int st = 0; st < Staves(); ++st) {
+            for (LONG m = 0; m < Measures(); ++m) {
+                CKVMeas* meas = MasterMeas(st, m);
+                for (short i = 0; meas && i < meas->GetMsgNum(); ++i) {
+                    CKVMsg* child = meas->GetMsg(i);
+                    if (child && child->m_byKind == MSG_CHORD)
+                        chords.push_back({st, m, i, -1});
+                    for (short k = 0; child && child->m_byKind == MSG_BEAM && k < child->GetMsgNum(); ++k)
+                        if (CKVMsg* member = child->GetMsg(k); member && member->m_byKind == MSG_CHORD)
+                            chords.push_back({st, m, i, k});
+                }
+            }
+        }
+        if (chords.empty())
+            return;
+        const Chord at = Any(chords);
+        const auto chordIn = [&](CKVMeas* meas, CKVMsg** group) {
+            CKVMsg* child = meas ? meas->GetMsg(at.child) : nullptr;
+            *group = at.member >= 0 ? child : nullptr;
+            return at.member >= 0 ? (child ? child->GetMsg(at.member) : nullptr) : child;
+        };
+        CKVMsg* group = nullptr;
+        CKVMsg* chord = chordIn(MasterMeas(at.staff, at.meas), &group);
+        std::vector<short> keys;
+        for (short k = 0; k < chord->GetMsgNum(); ++k)
+            if (CKVMsg* note = chord->GetMsg(k); note && note->m_byKind == MSG_NOTE)
+                keys.push_back(k);
+        if (keys.empty())
+            return;
+        const short which = Any(keys);
+        CKVMsg* note = chord->GetMsg(which);
+        // The music the chord's delete leaves: the chord without the key
+        // (a chord of that key alone goes whole), the note tied into it
+        // tied on no more.
+        kvtest::Music expected = kvtest::MusicOf(Doc());
+        for (auto& [where, line] : expected) {
+            for (kvtest::Sounded& s : line)
+                if (std::find(s.notes.begin(), s.notes.end(), note->m_dwMsgId) != s.notes.end()) {
+                    const auto key = std::find_if(s.keys.begin(), s.keys.end(),
+                                                  [&](const auto& k) { return k.first == note->GetMidiKey(); });
+                    if (key != s.keys.end())
+                        s.keys.erase(key);
+                }
+            std::erase_if(line, [](const kvtest::Sounded& s) { return !s.rest && s.keys.empty(); });
+        }
+        std::erase_if(expected, [](const auto& voice) { return voice.second.empty(); });
+        for (CKVMsg* link : tickmath::LiveChildren(*note))
+            if (link->m_byKind == MSG_TIE && static_cast<DWORD>(link->m_lHeight) == note->m_dwMsgId)
+                if (CKVMsg* from = tickmath::Resolve(*note, link->m_dwWord); from && from != note)
+                    Untie(expected, from->m_dwMsgId, from->GetMidiKey());
+        Note("delete key " + kvtest::KeyName(note->GetMidiKey()) + " of the chord at " +
+             std::to_string(chord->m_nPosX) + " of " + MeasureNamed(at.staff, at.meas) + " voice " +
+             std::to_string(chord->m_byVoice));
+        Run([&] {
+            Doc().ResetBackup();
+            MasterMeas(at.staff, at.meas)->ObjectBackup(kBackupRecorded, kBackupAlone);
+            CKVMsg* liveGroup = nullptr;
+            CKVMsg* liveChord = chordIn(MasterMeas(at.staff, at.meas), &liveGroup);
+            CKVMsg* liveNote = liveChord ? liveChord->GetMsg(which) : nullptr;
+            if (!liveNote || liveNote->m_byKind != MSG_NOTE)
+                return;
+            Doc().m_pLastMember = liveChord;
+            Doc().m_pLastGroup = liveGroup;
+            KeepsAccidentalsBeyond("a chord's note deleted", MeasuresOf(at.staff, at.meas - 1, at.meas + 1),
+                                   [&] { Doc().DeleteMsg(liveNote, 1); });
+            Doc().m_pLastMember = nullptr;
+            Doc().m_pLastGroup = nullptr;
+        });
+        std::vector<std::string> problems;
+        for (const std::string& change : kvtest::MusicChanges(expected, kvtest::MusicOf(Doc())))
+            problems.push_back("deleting a note of a chord changed more of the music than that note: " + change);
+        Report(problems);
+    }
+
     // --- The music ---------------------------------------------------------------
 
     // Runs a command that changes only how the music is written: each voice
@@ -3212,15 +4092,34 @@ protected:
     // none) are left out.
     void KeepsAccidentals(const std::string& what, const std::string& ownStaff, const std::function<void()>& command)
     {
+        KeepsAccidentalsBeyond(
+            what,
+            [&](const std::string& measure) {
+                return !ownStaff.empty() && measure.rfind(ownStaff + " measure ", 0) == 0;
+            },
+            command);
+    }
+
+    // The same for a command that spells again the measures `touched` names
+    // (by the names the judge gives them before the command), and whose
+    // other measures may take other names after it (`renamed`: a split
+    // moves the staves below it down one).
+    void KeepsAccidentalsBeyond(const std::string& what, const std::function<bool(const std::string&)>& touched,
+                                const std::function<void()>& command,
+                                const std::function<std::string(const std::string&)>& renamed = nullptr)
+    {
         const std::map<DWORD, kvtest::StepPlace> before = kvtest::StepPlaces(Doc());
         command();
         const std::map<DWORD, kvtest::StepPlace> after = kvtest::StepPlaces(Doc());
         std::vector<std::string> problems;
-        for (const auto& [id, was] : before) {
+        for (const auto& [id, old] : before) {
+            kvtest::StepPlace was = old;
+            if (renamed)
+                was.measure = renamed(old.measure);
             const auto now = after.find(id);
             if (now == after.end() || !now->second.SamePlace(was) || now->second.accidental == was.accidental)
                 continue;
-            if (!ownStaff.empty() && was.measure.rfind(ownStaff + " measure ", 0) == 0)
+            if (touched(old.measure))
                 continue;
             problems.push_back(what + " changed the accidental of note #" + std::to_string(id) + " at " +
                                was.measure + " x " + std::to_string(now->second.x) + " from " +
@@ -3654,10 +4553,16 @@ protected:
         Report(problems);
     }
 
-    void Report(const std::vector<std::string>& problems)
+    void Report(std::vector<std::string> problems)
     {
         if (problems.empty())
             return;
+        // A fault met while the score holds a measure at its record limits,
+        // before the step or after it (an undo brings one back), is told
+        // apart from one any score meets: only a crowded score can meet it.
+        if (atLimits || (GetParam().crowded && kvtest::HoldsCrowdedMeasure(Doc())))
+            for (std::string& p : problems)
+                p = "with a measure at its record limits: " + p;
         if (std::getenv("KV_INTEGRITY_SURVEY")) {
             // Each kind of fault once, with the step that first showed it.
             for (std::string p : problems) {
@@ -3704,6 +4609,7 @@ protected:
     std::mt19937 holders;
     std::mt19937 music;
     std::mt19937 pitches;
+    std::mt19937 notation;
     // The stream the commands draw from: their own, or the holders' while a
     // command aimed at a holder draws.
     std::mt19937* draws = &rng;
@@ -3721,6 +4627,9 @@ protected:
     unsigned char* image = nullptr;
     DWORD imageSize = 0;
     int step = 0;
+    // Whether the score held a measure at its record limits when the step
+    // began (always false in a run that is not crowded).
+    bool atLimits = false;
     std::set<std::string> seen;
 };
 
@@ -3733,6 +4642,7 @@ TEST_P(IntegrityRandomTest, EveryStepLeavesAWholeScore)
         while (trace.size() > kTraceLength)
             trace.pop_front();
         KeepCrowded();
+        atLimits = GetParam().crowded && kvtest::HoldsCrowdedMeasure(Doc());
         const int roll = Pick(100);
         if (roll < 15) {
             Select();
@@ -3756,6 +4666,8 @@ TEST_P(IntegrityRandomTest, EveryStepLeavesAWholeScore)
                 MusicStep();
             if (std::uniform_int_distribution<int>(0, kPitchEvery - 1)(pitches) == 0)
                 PitchStep();
+            if (std::uniform_int_distribution<int>(0, kNotationEvery - 1)(notation) == 0)
+                NotationStep();
             if (GetParam().crowded && std::uniform_int_distribution<int>(0, kHolderEvery - 1)(holders) == 0)
                 AimAtAHolder();
             // A fault of the line or the aimed command ends the run before
