@@ -22,14 +22,18 @@ namespace {
 // so that two keys compare in one step:
 //   missing  1 bit   1: missing, or not in a measure; these go last
 //   pos     16 bits  position word of the place
+//   notClef  1 bit   0 for clef changes, which come first: a clef change
+//                    sets the clef for every symbol at its position word,
+//                    as the clef at a position is read everywhere else
 //   perform 16 bits  the symbol's own performed start
 //   notMark  1 bit   0 for marks, which come first
 //   y       16 bits  vertical position of the place, larger first
 // The signed fields are offset into unsigned ranges.
 struct TimeKey {
-    TimeKey() : TimeKey(1, 0, 0, 0, 0) {}
-    TimeKey(int missing, short pos, short perform, int notMark, short y)
-        : packed((static_cast<uint64_t>(missing) << 49) | (static_cast<uint64_t>(pos + 0x8000) << 33) |
+    TimeKey() : TimeKey(1, 0, 1, 0, 0, 0) {}
+    TimeKey(int missing, short pos, int notClef, short perform, int notMark, short y)
+        : packed((static_cast<uint64_t>(missing) << 50) | (static_cast<uint64_t>(pos + 0x8000) << 34) |
+                 (static_cast<uint64_t>(notClef) << 33) |
                  (static_cast<uint64_t>(perform + 0x8000) << 17) | (static_cast<uint64_t>(notMark) << 16) |
                  static_cast<uint64_t>(0x7FFF - y))
     {
@@ -53,7 +57,7 @@ TimeKey KeyOf(const CKVMsg* msg)
         place = static_cast<const CKVMsg*>(msg->m_pParent);
     else
         return {};
-    return {0, place->m_nPosX, msg->m_nPerformStart, IsMarkKind(msg->m_byKind) ? 0 : 1, place->m_nPosY};
+    return {0, place->m_nPosX, msg->m_byKind == MSG_CLEF ? 0 : 1, msg->m_nPerformStart, IsMarkKind(msg->m_byKind) ? 0 : 1, place->m_nPosY};
 }
 
 TimeKey KeyOf(DWORD id)

@@ -3,8 +3,9 @@
 // process-wide sort system (pSortSystem), which the caller sets first.
 //
 // The order compares, in turn: whether the symbol is missing or stands
-// outside a measure (such ids go last), the position word of its place, its
-// own performed start, marks (kinds 8 and 55 to 58) before everything else,
+// outside a measure (such ids go last), the position word of its place,
+// clef changes (kind 31) before everything else there, its own performed
+// start, marks (kinds 8 and 55 to 58) before everything else,
 // and the larger vertical position of its place first. The place is the
 // symbol itself, or its container when it is a member of a chord or group.
 // The key is total, so the order is a strict weak order.

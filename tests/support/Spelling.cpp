@@ -34,8 +34,9 @@ bool IsPitchedClef(int clef)
 }
 
 // The order the library's measure walk sorts its entries in: the place's
-// position word, the symbol's performed start, then the place's height,
-// lower first. A chord or group member takes its container as its place.
+// position word, clef changes first there, the symbol's performed start,
+// then the place's height, lower first. A chord or group member takes its
+// container as its place.
 std::uint64_t WalkKey(const CKVMsg& msg)
 {
     const CKVObject* parent = msg.m_pParent;
@@ -46,7 +47,8 @@ std::uint64_t WalkKey(const CKVMsg& msg)
         place = static_cast<const CKVMsg*>(parent);
     if (!place)
         return UINT64_MAX;
-    return (static_cast<std::uint64_t>(place->m_nPosX + 0x8000) << 33) |
+    const std::uint64_t notClef = msg.m_byKind == MSG_CLEF ? 0 : 1;
+    return (static_cast<std::uint64_t>(place->m_nPosX + 0x8000) << 34) | (notClef << 33) |
            (static_cast<std::uint64_t>(msg.m_nPerformStart + 0x8000) << 17) | (1ull << 16) |
            static_cast<std::uint64_t>(0x7FFF - place->m_nPosY);
 }

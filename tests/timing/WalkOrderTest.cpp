@@ -60,7 +60,9 @@ TEST_F(WalkOrderTest, MarksFirstThenLowerNotesAndMissingLast)
     EXPECT_EQ(permutations, 720);
 }
 
-TEST_F(WalkOrderTest, PositionThenPerformedStart)
+// A clef change sets the clef for everything at its position word, whatever
+// their starts and heights, as the clef at a position is read elsewhere.
+TEST_F(WalkOrderTest, PositionThenClefChangesThenPerformedStart)
 {
     CKVMeas* m = Meas();
     CKVMsg* later = score->Note(m, {.x = 100});
@@ -69,9 +71,12 @@ TEST_F(WalkOrderTest, PositionThenPerformedStart)
     played->m_nPerformStart = 30;
     CKVMsg* negative = score->Note(m, {.x = 20, .y = -40});
     negative->m_nPerformStart = -5;
+    CKVMsg* clef = score->Symbol(m, MSG_CLEF, 20, -60);
+    clef->m_nPerformStart = 40;
     pSortSystem = score->System();
-    EXPECT_EQ(Sorted({later->m_dwMsgId, played->m_dwMsgId, earlier->m_dwMsgId, negative->m_dwMsgId}),
-              (std::vector<DWORD> {negative->m_dwMsgId, earlier->m_dwMsgId, played->m_dwMsgId, later->m_dwMsgId}));
+    EXPECT_EQ(Sorted({later->m_dwMsgId, played->m_dwMsgId, clef->m_dwMsgId, earlier->m_dwMsgId, negative->m_dwMsgId}),
+              (std::vector<DWORD> {clef->m_dwMsgId, negative->m_dwMsgId, earlier->m_dwMsgId, played->m_dwMsgId,
+                                   later->m_dwMsgId}));
 }
 
 // The ends of each field's range keep their order against each other.
