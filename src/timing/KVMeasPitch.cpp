@@ -41,6 +41,11 @@ short CKVMeas::SetParamFromMidiKey(const std::set<DWORD>* only)
     CKVStaff* staff = StaffOfMeas(this);
     int keySig[kDegrees];
     KeySignatureOf(this, keySig);
+    // A key-signature symbol in the measure sets the entries the accidentals
+    // are tidied against, yet a note sounds as the measure's own key
+    // signature reads it: an accidental only such a symbol repeats stays.
+    int readSig[kDegrees];
+    KeySignatureOf(this, readSig);
     int lastByDegree[kDegrees];
     for (int i = 0; i < kDegrees; ++i)
         lastByDegree[i] = keySig[i];
@@ -108,9 +113,10 @@ short CKVMeas::SetParamFromMidiKey(const std::set<DWORD>* only)
         const int s = keySig[natural.degree];
         const int e = inForce.Get(natural.key);
         int a = AccidentalCodeOf(msg->m_byAccidental);
+        const bool readsSig = e != ACCI_NONE || readSig[natural.degree] == s;
         if (e == ACCI_NONE && s == ACCI_NONE) {
             const int last = lastByDegree[natural.degree];
-            if (a == ACCI_NATURAL && (last == ACCI_NONE || last == ACCI_NATURAL))
+            if (a == ACCI_NATURAL && (last == ACCI_NONE || last == ACCI_NATURAL) && readsSig)
                 a = ACCI_NONE;
             inForce.Set(natural.key, a);
         } else if (e == ACCI_NONE && s != ACCI_SHARP && s != ACCI_FLAT) {
@@ -125,7 +131,7 @@ short CKVMeas::SetParamFromMidiKey(const std::set<DWORD>* only)
             if (a == ACCI_NONE && moved) {
                 a = ACCI_NATURAL;
                 inForce.Set(natural.key, ACCI_NATURAL);
-            } else if (a != v) {
+            } else if (a != v || !readsSig) {
                 // A note that writes nothing leaves the accidental in force.
                 if (a != ACCI_NONE)
                     inForce.Set(natural.key, a);

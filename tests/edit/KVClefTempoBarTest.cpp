@@ -204,6 +204,13 @@ TEST_F(ClefTempoBarTest, ATieEndStandsAtItsKeyUnderTheClefInForceAtIt)
          [&] { middle(1); }, 2, kBFlat4, kB4},
         {"a bass clef after a B flat that carries its flat over the bar line", carriedFlat, [&] { middle(1); }, 1,
          kBFlat4, kB4, kTreble},
+        {"a bass clef put before a G#4 that writes its sharp where a key symbol's sharp stands at G under the bass "
+         "clef, tied to the G#4 after it",
+         [&] {
+             score->Symbol(score->Meas(0, 2), MSG_KEYSIGN, 0, 0)->m_wDuration = ACCI_SHARP;
+             score->Tie(note(2, 32, kG4Y, DUR_QUARTER, kGSharp4, 1, ACCI_SHARP), note(2, 128, kG4Y, DUR_HALF, kGSharp4));
+         },
+         [&] { middle(1); }, 2, kGSharp4, kG4},
         {"a bass clef taken away after a B flat that carries its flat over the bar line",
          [&] {
              carriedFlat();
