@@ -2071,6 +2071,18 @@ TEST_F(ReducedTracesTest, ACommandThatWouldRunAVoicePastItsTicksIsRefusedWhole)
                                                                                                                : 0;
          },
          kvtest::kScoreContent | kvtest::kModifiedFlag | kvtest::kSelectionRecords},
+        // The backup before the refusal hands the selected measure's record
+        // on to the clone in its place; it still selects that measure.
+        {"a rest placed by time with the mouse into a full voice, its measure selected", 0, fullAfterGraces,
+         [&] {
+             Select(0);
+             point = AtPosition(0, 40, 0);
+         },
+         [&] {
+             return Doc().InsertNewNoteMsg(point, MSG_REST, 0, DUR_EIGHTH, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0) ? 1
+                                                                                                               : 0;
+         },
+         kvtest::kScoreContent | kvtest::kModifiedFlag | kvtest::kSelectionPlaces},
         // An image measure that its record cannot count is never made, and
         // nothing is taken away for it.
         {"the measure of 260 grouped notes dragged away", 0, groups,

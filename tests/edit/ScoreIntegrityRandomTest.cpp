@@ -1049,7 +1049,8 @@ protected:
              std::to_string(shape.voice));
         // A measure of the column that holds rests alone may give them up
         // before the note is refused; the measure is backed up before the
-        // entry may refuse, and its clone saves to other bytes.
+        // entry may refuse, and its clone saves to other bytes and takes
+        // over the selection records that named it.
         bool rests = false;
         for (short s = 0; s < block->GetStaffNum(); ++s) {
             CKVStaff* shown = block->GetStaff(s);
@@ -1064,7 +1065,7 @@ protected:
                                                        0, 0, 0, 0) &&
                                !rests;
                     },
-                    kvtest::kScoreContent | kvtest::kModifiedFlag | kvtest::kSelectionRecords);
+                    kvtest::kScoreContent | kvtest::kModifiedFlag | kvtest::kSelectionPlaces);
             });
         });
         return true;

@@ -626,6 +626,7 @@ struct DocState {
     std::vector<int> undo;
     BOOL allPages = 0;
     std::vector<std::tuple<int, const void*, const void*, const void*, const void*, int, int, int, int>> records;
+    std::vector<std::tuple<int, int, int>> measPlaces;
 
     DocState(CKVDoc& doc, unsigned compared)
     {
@@ -635,13 +636,19 @@ struct DocState {
         if (compared & kScoreContent)
             content = CanonicalDump(doc);
         doc.m_bModified = modified;
+        // Each tree measure's place: its staff list, staff and index.
+        std::map<const void*, std::tuple<int, int, int>> placeOf;
         for (CKVSystem* system : {doc.m_arrSystem.GetSize() > 0 ? doc.m_arrSystem.GetAt(0) : nullptr}) {
+            int l = 0;
             for (CKVStaffPtrArray* list : {system ? system->m_pStaffArray : nullptr,
                                            system ? system->m_pOssiaStaffArray : nullptr}) {
                 for (int s = 0; list && s < list->GetSize(); ++s) {
-                    for (int m = 0; list->GetAt(s) && m < list->GetAt(s)->m_arrMeas.GetSize(); ++m)
+                    for (int m = 0; list->GetAt(s) && m < list->GetAt(s)->m_arrMeas.GetSize(); ++m) {
                         measures.push_back(list->GetAt(s)->m_arrMeas.GetAt(m));
+                        placeOf.emplace(measures.back(), std::make_tuple(l, s, m));
+                    }
                 }
+                ++l;
             }
         }
         undo = {static_cast<int>(doc.m_listBackup.GetCount()), doc.m_nUndoneCount, doc.m_arrBackup.GetSize(),
@@ -649,9 +656,13 @@ struct DocState {
         allPages = doc.m_bSelectAllPages;
         for (int i = 0; doc.m_pSelRectArray && i < doc.m_pSelRectArray->GetSize(); ++i) {
             const SelRect* r = static_cast<const SelRect*>(doc.m_pSelRectArray->GetAt(i));
-            if (r)
-                records.emplace_back(r->nKind, r->pPage, r->pBlock, r->pStaff, r->pMeas, r->rect.left, r->rect.top,
-                                     r->rect.right, r->rect.bottom);
+            if (!r)
+                continue;
+            const auto place = placeOf.find(r->pMeas);
+            const bool byPlace = (compared & kSelectionPlaces) && place != placeOf.end();
+            records.emplace_back(r->nKind, r->pPage, r->pBlock, r->pStaff, byPlace ? nullptr : r->pMeas,
+                                 r->rect.left, r->rect.top, r->rect.right, r->rect.bottom);
+            measPlaces.push_back(byPlace ? place->second : std::make_tuple(-1, -1, -1));
         }
     }
 };
@@ -760,7 +771,9 @@ std::vector<std::string> QueryChanges(CKVDoc& doc, const std::function<void()>& 
         changes.push_back("the measures of the tree");
     if ((compared & kUndoHistory) && after.undo != before.undo)
         changes.push_back("the undo history or its open step");
-    if ((compared & kSelectionRecords) && (after.records != before.records || after.allPages != before.allPages))
+    if ((compared & (kSelectionRecords | kSelectionPlaces)) &&
+        (after.records != before.records || after.measPlaces != before.measPlaces ||
+         after.allPages != before.allPages))
         changes.push_back("the selection records");
     return changes;
 }

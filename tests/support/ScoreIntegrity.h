@@ -53,7 +53,10 @@ std::vector<std::string> CheckedStep(CKVDoc& doc, const std::function<void()>& c
 // some of these before it refuses (a backup puts clones into the tree and
 // fills the open step, and the clones save to other bytes; copying into a
 // temporary system marks the document modified). The score's content is
-// its canonical dump, which numbers the symbols afresh.
+// its canonical dump, which numbers the symbols afresh. The selection's
+// places compare the records with each record's measure named by where it
+// stands in the tree: a record follows its measure to the clone that a
+// backup puts in its place, and so names the same measure of the score.
 enum Compared : unsigned {
     kSavedBytes = 1,
     kModifiedFlag = 2,
@@ -62,6 +65,7 @@ enum Compared : unsigned {
     kSelectionRecords = 16,
     kEverything = 31,
     kScoreContent = 32,
+    kSelectionPlaces = 64,
 };
 
 // What a read-only query (or a command that refused) changed in the
