@@ -202,6 +202,17 @@ bool TakesWhatTheDeleteHandsOn(CKVDoc& doc, CKVMsg& msg)
     return room.Fits();
 }
 
+// The measures a symbol's measure is tied or slurred into, held in the
+// open step where it holds that measure: taking the symbol's links off its
+// partners and judging the measure's links again change notes there, which
+// undo must give back as they were.
+void HoldLinkedMeasures(CKVDoc& doc, CKVMsg& msg)
+{
+    CKVMeas* meas = MeasOfSymbol(msg);
+    if (meas && doc.IsMeasInOpenStep(meas))
+        tielink::HoldFarEnds(*meas);
+}
+
 } // namespace
 
 void CKVDoc::DeleteMsg(CKVMsg* msg, int respace)
@@ -228,6 +239,7 @@ void CKVDoc::DeleteMsg(CKVMsg* msg, int respace)
         if (!TakesWhatTheDeleteHandsOn(*this, *msg))
             return;
         m_bModified = 1;
+        HoldLinkedMeasures(*this, *msg);
         TupletMsgDelProc(msg);
         TieSlurMsgDelProc(msg);
         const bool chordKeeps = m_pLastMember && m_pLastMember->m_byKind == MSG_CHORD && m_pLastMember->GetMsgNum() > 1;
@@ -242,6 +254,7 @@ void CKVDoc::DeleteMsg(CKVMsg* msg, int respace)
         if (!TakesWhatTheDeleteHandsOn(*this, *msg))
             return;
         m_bModified = 1;
+        HoldLinkedMeasures(*this, *msg);
         DeleteMember(msg, respace);
         return;
     case MSG_TIE:

@@ -87,7 +87,9 @@ std::vector<CKVMsg*> FirstNotesAfter(CKVMeas& meas, const CKVMsg& a, const CKVMs
                 candidates.push_back(note);
         }
     }
-    int first = CKVMeas::SCALE + 1;
+    // A measure read from a file may hold music past its last position
+    // word: the first place is the nearest, wherever it stands.
+    int first = std::numeric_limits<int>::max();
     for (CKVMsg* note : candidates)
         first = std::min<int>(first, note->m_nPosX);
     std::vector<CKVMsg*> atFirst;

@@ -3968,6 +3968,54 @@ protected:
         Report(problems);
     }
 
+    // A note by where it sounds, which a backup that gives the notes new ids
+    // keeps: staff, measure, voice, start and key.
+    using SoundingNote = std::tuple<int, LONG, int, LONG, int>;
+
+    SoundingNote SoundingOf(CKVMsg& note)
+    {
+        CKVMeas* meas = tickmath::MeasureOf(&note);
+        const int staff = MasterStaffOf(meas);
+        const LONG index = staff < 0 ? -1 : Master()->GetStaff(static_cast<short>(staff))->GetMeasIndex(meas);
+        return {staff, index, note.m_byVoice, note.m_nStartTime, note.GetMidiKey()};
+    }
+
+    // The notes of a measure that start a link of the kind.
+    std::vector<CKVMsg*> LinkStartsIn(int staff, LONG meas, BYTE kind)
+    {
+        std::vector<CKVMsg*> starts;
+        if (meas < 0 || meas >= Measures())
+            return starts;
+        std::vector<CKVMsg*> notes;
+        kvtest::AppendNotesUnder(*MasterMeas(staff, meas), notes);
+        for (CKVMsg* note : notes)
+            for (CKVMsg* link : tickmath::LiveChildren(*note))
+                if (link->m_byKind == kind && link->m_dwWord == note->m_dwMsgId) {
+                    starts.push_back(note);
+                    break;
+                }
+        return starts;
+    }
+
+    std::vector<CKVMsg*> TieStartsIn(int staff, LONG meas) { return LinkStartsIn(staff, meas, MSG_TIE); }
+
+    // The first notes of the slurs that start or end in a measure, tied on
+    // by no tie.
+    std::set<SoundingNote> SlurStartsInto(int staff, LONG meas)
+    {
+        std::set<SoundingNote> starts;
+        for (LONG m = meas - 1; m <= meas; ++m)
+            for (CKVMsg* start : LinkStartsIn(staff, m, MSG_SLUR))
+                for (CKVMsg* link : tickmath::LiveChildren(*start))
+                    if (CKVMsg* end = link->m_byKind == MSG_SLUR && link->m_dwWord == start->m_dwMsgId
+                                          ? tickmath::Resolve(*start, static_cast<DWORD>(link->m_lHeight))
+                                          : nullptr;
+                        end && (m == meas || tickmath::MeasureOf(end) == MasterMeas(staff, meas)) &&
+                        !(start->m_wFlag & MSGFLAG_TIE_START))
+                        starts.insert(SoundingOf(*start));
+        return starts;
+    }
+
     // One note of a chord deleted, as the host deletes the note its hit test
     // named in a chord (the chord its last member, the chord's beam group
     // its last group), after backing up its measure: the chord plays on
@@ -4037,6 +4085,7 @@ protected:
         Note("delete key " + kvtest::KeyName(note->GetMidiKey()) + " of the chord at " +
              std::to_string(chord->m_nPosX) + " of " + MeasureNamed(at.staff, at.meas) + " voice " +
              std::to_string(chord->m_byVoice));
+        const std::set<SoundingNote> slurred = SlurStartsInto(at.staff, at.meas);
         Run([&] {
             Doc().ResetBackup();
             MasterMeas(at.staff, at.meas)->ObjectBackup(kBackupRecorded, kBackupAlone);
@@ -4052,8 +4101,16 @@ protected:
             Doc().m_pLastMember = nullptr;
             Doc().m_pLastGroup = nullptr;
         });
+        // The delete judges its measure's links again: a slur whose notes the
+        // tie rule lets be tied becomes a tie, as every re-judging command
+        // makes it.
+        kvtest::Music after = kvtest::MusicOf(Doc());
+        for (LONG m = at.meas - 1; m <= at.meas + 1; ++m)
+            for (CKVMsg* start : TieStartsIn(at.staff, m))
+                if (slurred.count(SoundingOf(*start)))
+                    Untie(after, start->m_dwMsgId, start->GetMidiKey());
         std::vector<std::string> problems;
-        for (const std::string& change : kvtest::MusicChanges(expected, kvtest::MusicOf(Doc())))
+        for (const std::string& change : kvtest::MusicChanges(expected, after))
             problems.push_back("deleting a note of a chord changed more of the music than that note: " + change);
         Report(problems);
     }

@@ -113,6 +113,10 @@ TEST_F(TieSlurTest, NeighboursOfOnePitchMayBeTiedWhenNothingStandsBetween)
     EXPECT_EQ(Doc().IsEnableBindByTie(n1, n2, 0), 1);
     Note(m, 32, G4, 1);
     EXPECT_EQ(Doc().IsEnableBindByTie(n1, n2, 0), 0);
+    // Music a file put past the measure's last position word ties there too.
+    CKVMsg* past = Note(m, 312, E4);
+    CKVMsg* pastNext = Note(m, 320, E4);
+    EXPECT_EQ(Doc().IsEnableBindByTie(past, pastNext, 0), 1);
     // A tie into another voice reads the two notes it joins: a note of the
     // first note's voice at the second's place ends the first there, one
     // before it stands between.
