@@ -166,14 +166,27 @@ void TakeOut(CKVMeas& meas, CKVMsg& msg)
     meas.DeleteMsg(&msg, kUnlinkAndFree);
 }
 
-// A grace note, or a note of a grace chord, whose chord decides for it.
-bool SoundsAsGrace(const CKVMsg& note)
+// Whether each note of a measure sounds as a grace note. A chord's notes
+// sound as their chord does, whatever grace flags they keep of their own,
+// and a member's parent may be the measure itself, so each chord is found
+// from the measure's symbols rather than from its notes.
+void ReadGraces(CKVObject& node, std::map<DWORD, bool>& graces)
 {
-    const CKVObject* parent = note.m_pParent;
-    if (note.m_byParentKind == OBJ_MSG && parent && parent->m_byObjKind == OBJ_MSG &&
-        static_cast<const CKVMsg*>(parent)->m_byKind == MSG_CHORD)
-        return tickmath::IsGrace(*static_cast<const CKVMsg*>(parent));
-    return tickmath::IsGrace(note);
+    for (CKVMsg* msg : tickmath::LiveChildren(node)) {
+        if (msg->m_byKind == MSG_BEAM) {
+            ReadGraces(*msg, graces);
+        } else if (msg->m_byKind == MSG_CHORD) {
+            for (CKVMsg* member : tickmath::Members(*msg))
+                graces[member->m_dwMsgId] = tickmath::IsGrace(*msg);
+        } else if (msg->m_byKind == MSG_NOTE) {
+            graces[msg->m_dwMsgId] = tickmath::IsGrace(*msg);
+        }
+    }
+}
+
+void SetGrace(CKVMsg& note, bool grace)
+{
+    note.m_wFlag = static_cast<WORD>(grace ? note.m_wFlag | MSGFLAG_GRACE : note.m_wFlag & ~MSGFLAG_GRACE);
 }
 
 // What the split did to the notes of the upper staff, over all its
@@ -186,11 +199,15 @@ struct SplitLedger {
     // Each note that went down with the id of its copy, in the order met.
     std::vector<std::pair<DWORD, DWORD>> copies;
     std::map<DWORD, DWORD> copyOf;
+    // The notes that went down sounding as grace notes.
+    std::set<DWORD> graces;
 
-    void Copied(DWORD original, DWORD copy)
+    void Copied(DWORD original, DWORD copy, bool grace)
     {
         copies.emplace_back(original, copy);
         copyOf[original] = copy;
+        if (grace)
+            graces.insert(original);
     }
 
     // Hangs a copy of each tie and slur between two notes that went down
@@ -236,7 +253,7 @@ struct SplitLedger {
             CKVMsg* note = system.GetMsgFromMap(original);
             if (!note)
                 continue;
-            if (SoundsAsGrace(*note)) {
+            if (graces.count(original)) {
                 if (CKVMeas* meas = tickmath::MeasureOf(note))
                     TakeOut(*meas, *note);
                 continue;
@@ -272,6 +289,8 @@ struct SplitMeasure {
     DWORD voiceMask;
     SplitLedger& ledger;
     bool moved = false;
+    // Whether each note of the upper measure sounds as a grace note.
+    std::map<DWORD, bool> graceOf {};
 
     // A voice and a start time.
     using Slot = std::pair<BYTE, short>;
@@ -297,6 +316,9 @@ struct SplitMeasure {
         if (!copy)
             return nullptr;
         *copy = msg;
+        // A chord's note sounds as its chord does, and its copy stands alone.
+        if (msg.m_byKind == MSG_NOTE)
+            SetGrace(*copy, SoundsAsGrace(msg));
         copy->m_dwMsgId = 0;
         copy->m_pParent = lower;
         copy->m_byParentKind = OBJ_MEAS;
@@ -324,8 +346,15 @@ struct SplitMeasure {
         return inserted;
     }
 
+    bool SoundsAsGrace(const CKVMsg& msg) const
+    {
+        const auto known = graceOf.find(msg.m_dwMsgId);
+        return known != graceOf.end() ? known->second : tickmath::IsGrace(msg);
+    }
+
     void Run()
     {
+        ReadGraces(*upper, graceOf);
         upper->ResetGetNextMsg(kChordNotesSingly, kWalkTimeOrder, kWalkOwnStaff, kWalkTimedOnly);
         const std::vector<DWORD> walk = measplace::WalkIds(*upper);
         CKVSystem& system = *upper->m_pSystem;
@@ -343,7 +372,7 @@ struct SplitMeasure {
             if (!down)
                 continue;
             lowerVoices.insert(msg->m_byVoice);
-            if (!tickmath::IsGraceSymbol(*msg))
+            if (!SoundsAsGrace(*msg))
                 downSlots.emplace(msg->m_byVoice, msg->m_nStartTime);
         }
         auto playsBelow = [&](BYTE voice) { return !byVoice || InMask(voice) || lowerVoices.count(voice); };
@@ -373,7 +402,7 @@ struct SplitMeasure {
                 continue;
             }
             const Slot slot {msg->m_byVoice, msg->m_nStartTime};
-            if (!tickmath::IsGraceSymbol(*msg) && !downSlots.count(slot) && restSlots.insert(slot).second)
+            if (!SoundsAsGrace(*msg) && !downSlots.count(slot) && restSlots.insert(slot).second)
                 Insert(CopyDown(*msg, true));
         }
     }
@@ -386,7 +415,7 @@ struct SplitMeasure {
         ledger.wentDown[id] = copy != nullptr;
         if (!copy)
             return;
-        ledger.Copied(id, copy->m_dwMsgId);
+        ledger.Copied(id, copy->m_dwMsgId, SoundsAsGrace(*note));
         moved = true;
     }
 };

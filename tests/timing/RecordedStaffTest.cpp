@@ -218,6 +218,18 @@ public:
         CKVMsg* grace = score->Grace(parent, {.x = x, .y = y, .code = DUR_EIGHTH});
         kvtest::ScoreBuilder::SetMidiHead(grace, MidiNoteHead {.byKey = key});
     }
+    // A chord of G3 and D5 at x whose grace flag, as a file may hold it,
+    // is the chord's alone or its low note's alone.
+    void ChordOfGAndD(CKVObject* parent, short x, BYTE code, WORD chordFlags, WORD lowNoteFlags, BYTE voice = 1)
+    {
+        CKVMsg* chord = score->Chord(parent, {.x = x, .code = code, .voice = voice, .flags = chordFlags}, {40, -48});
+        CKVMsg* low = chord->GetMsg(0);
+        CKVMsg* high = chord->GetMsg(1);
+        low->m_wFlag = static_cast<WORD>((low->m_wFlag & ~MSGFLAG_GRACE) | lowNoteFlags);
+        high->m_wFlag = static_cast<WORD>(high->m_wFlag & ~MSGFLAG_GRACE);
+        kvtest::ScoreBuilder::SetMidiHead(low, MidiNoteHead {.byKey = 55});
+        kvtest::ScoreBuilder::SetMidiHead(high, MidiNoteHead {.byKey = 74});
+    }
 };
 
 TEST_P(SplitKeepsTest, EveryNoteKeepsItsKeyTimeAndTie)
@@ -292,6 +304,21 @@ INSTANTIATE_TEST_SUITE_P(
                      k.Written(m, 8, -40, 72, ACCI_NONE, DUR_WHOLE);
                      k.Written(m, 0, 40, 55, ACCI_NONE, DUR_WHOLE, 2);
                  }},
+        KeptRow {"AGraceChordsNoteThatWentDownByKeyLostItsGrace", 0, 0,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.ChordOfGAndD(m, 0, DUR_EIGHTH, MSGFLAG_GRACE, 0);
+                     k.Written(m, 8, -40, 72, ACCI_NONE, DUR_WHOLE);
+                 }},
+        KeptRow {"AGraceChordThatWentDownByVoiceLostItsGrace", 1, 0x1,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.ChordOfGAndD(m, 0, DUR_EIGHTH, MSGFLAG_GRACE, 0);
+                     k.Written(m, 8, -40, 72, ACCI_NONE, DUR_WHOLE);
+                     k.Written(m, 0, 16, 60, ACCI_NONE, DUR_WHOLE, 2);
+                 }},
+        KeptRow {"AChordsNoteWithAGraceFlagOfItsOwnWentDownAsAGraceNote", 0, 0,
+                 [](SplitKeepsTest& k) { k.ChordOfGAndD(k.Meas(0, 0), 0, DUR_WHOLE, 0, MSGFLAG_GRACE); }},
         KeptRow {"ASlurToANoteThatWentDownFromAMeasureLeftEmptyNamedAGoneNote", 0, 0,
                  [](SplitKeepsTest& k) {
                      CKVMsg* kept = k.Written(k.Meas(0, 0), 0, -48, 74, ACCI_NONE, DUR_WHOLE);
