@@ -18,6 +18,7 @@
 #include "model/KVStaff.h"
 #include "model/KVSystem.h"
 #include "model/TickMath.h"
+#include "timing/SpacingSpelling.h"
 #include "timing/TieLinks.h"
 #include "timing/VoiceRoom.h"
 
@@ -219,6 +220,8 @@ short CKVDoc::DeleteMsgOnCaret(short voice, short, int, int)
     }
     if (!target)
         return 0;
+    // The notes after it, placed by time, may pass a clef change.
+    const spacing::ClefSides sides(*meas);
 
     const short x = target->m_nPosX;
     // A note drawn on a neighbouring staff is spelled in that staff's
@@ -258,6 +261,7 @@ short CKVDoc::DeleteMsgOnCaret(short voice, short, int, int)
     // a voice is spaced by time.
     measplace::SettleTremolosPlaced(*meas);
     meas->KeepGraceNotesByTheirNotes(byVoice);
+    sides.KeepSteps();
     // The notes after it no longer read its accidental, and a note it was
     // tied to no longer reads the accidental the tie carried: both show
     // what they sound once the measure is spelled again.

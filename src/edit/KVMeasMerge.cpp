@@ -12,6 +12,7 @@
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
 #include "timing/InsertState.h"
+#include "timing/SpacingSpelling.h"
 #include "timing/TieLinks.h"
 
 #include <algorithm>
@@ -627,6 +628,9 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
     const KeepDuplicates keep;
 
     MergeHead(*this, *source);
+    // The music here that the paste moves on or places anew by time may
+    // pass a clef change of the measure.
+    const spacing::ClefSides sides(*this);
 
     // Beams from x on are broken so that the pasted music can come between.
     if (voice == 0) {
@@ -779,6 +783,7 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
     // sounds as an untied note: spelled while it still looked tied, its
     // accidental was taken as the tie's, in force for no note after it.
     ClearPastedLonelyTieFlags(*this, pasted);
+    sides.KeepSteps();
     const auto spell = [&] {
         UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
         for (CKVMeas* other : respell)

@@ -262,6 +262,18 @@ TEST_F(LayoutSpacingTest, SpacingAndEntryRespellOnlyNotesTheyMovePastAnother)
              ASSERT_NE(Doc().InsertNoteMsgInCurrentMeas(&entered, 0, 1, 0, 0, 1, nullptr), nullptr);
          },
          0, 1, {0, 0}},
+        {"the G4 before a clef change an octave up deleted at the caret: the G5 after it, placed by time, comes "
+         "before the clef change and keeps its sound",
+         [&] {
+             afterAnOctaveClef();
+             note(0, 1, {.x = 0, .y = kG4}, 67);
+         },
+         [&] {
+             ASSERT_GE(Doc().JumpToMeas(2), 1);
+             Doc().m_nCaretPos = 0;
+             ASSERT_EQ(Doc().DeleteMsgOnCaret(1, 0, 0, 0), 1);
+         },
+         0, 1, {0}},
         {"a B flat held over the bar line spaced by time", heldOverTheBar, [&] { spaceSelected(1, 1); }, 1, 1,
          {0, ACCI_FLAT}},
         {"a B flat held over the bar line, column spaced naturally", heldOverTheBar, [&] { spaceColumn(0, 1); },

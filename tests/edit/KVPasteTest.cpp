@@ -564,6 +564,16 @@ TEST_F(PasteOrderTest, PastedMusicStandsBetweenTheOldMusicAroundTheCaret)
              return 0;
          },
          2, 128, {{0, 1, "F4 rest C5 D5"}}, 1},
+        {"an old G4 just before a clef change an octave up, which the pasted C4 pushes past it",
+         [&] {
+             Quarter(Meas(0, 0), 0, kC4);
+             constexpr BYTE kTrebleOctaveUp = 5;
+             score->ClefChange(Meas(0, 2), 1, kTrebleOctaveUp);
+             Quarter(Meas(0, 2), 0, kG4);
+             score->Settle();
+             return 0;
+         },
+         2, 0, {{0, 1, "C4 G4"}}},
     };
     for (const Row& row : rows) {
         for (const Carried how : {Carried::kPasted, Carried::kDragCopied, Carried::kDragMoved}) {
@@ -578,6 +588,9 @@ TEST_F(PasteOrderTest, PastedMusicStandsBetweenTheOldMusicAroundTheCaret)
                 EXPECT_EQ(Heard(meas, voice), heard) << "measure " << meas << " voice " << int(voice);
                 EXPECT_TRUE(SharedPlaces(meas, voice).empty()) << "measure " << meas << " voice " << int(voice);
             }
+            // Old music moved on keeps its sound where it passes a clef
+            // change.
+            EXPECT_EQ(kvtest::Joined(kvtest::SpellingProblems(Doc())), "");
         }
     }
 }
