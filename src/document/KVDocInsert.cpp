@@ -14,6 +14,7 @@
 #include "model/MidiFileRead.h"
 #include "model/TickMath.h"
 #include "timing/InsertState.h"
+#include "timing/SpacingSpelling.h"
 #include "timing/TieLinks.h"
 #include "timing/VoiceRoom.h"
 
@@ -483,10 +484,14 @@ CKVMsg* CKVDoc::InsertNewNoteMsg(POINT point, short kind, unsigned short head, u
         return nullptr;
     }
     meas->SwitchTieSlur();
+    // Spacing the grace notes anew may set a note, the new one among them,
+    // on the other side of a clef change: it keeps its key there.
+    const spacing::ClefSides sides(*meas);
     LinkGraceNotes(model, *note);
     if (model.IsGraceNote())
         RespaceAfterEntry(*meas);
     meas->AutoBindGraceNoteByBeam(voice);
+    sides.KeepSteps();
     GetReDrawRect();
 
     int caret = note->m_nPosX + CaretStepAfter(*meas, *note);

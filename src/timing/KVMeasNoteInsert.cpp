@@ -281,7 +281,7 @@ CKVMsg* CKVMeas::InsertNewNoteMsg(CKVMsg& tmpl, short direction, int placement, 
 
     // The notes already here keep their sounds where the new one's time
     // sets them on the other side of a clef change.
-    const spacing::ClefSides sides(*this);
+    spacing::ClefSides sides(*this);
     short index = 0;
     const int joined = ProcInRect(copy, index, 1);
     // What the join touched, read before later steps change the fields.
@@ -336,6 +336,10 @@ CKVMsg* CKVMeas::InsertNewNoteMsg(CKVMsg& tmpl, short direction, int placement, 
     } else if (isNote && IsDrumStaff(staffKind)) {
         DrumFromKey(*this, *copy);
     }
+    // The new note keeps the key it was given where the placing below sets
+    // it past a clef change, as the notes already here do.
+    if (isNote)
+        sides.Take(*copy);
 
     // The new symbol, or the chord it joined, now stands where its time
     // puts it; the rest of the voice may still stand where it was put by

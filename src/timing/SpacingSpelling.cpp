@@ -38,6 +38,7 @@ bool Unspelled(CKVMeas& meas, const StaffUnits& units)
 }
 
 // A note or clef change with the key of the measure walk's order.
+using spacing::ClefSideMap;
 using Keyed = std::vector<std::pair<std::uint64_t, CKVMsg*>>;
 
 void Add(CKVMsg& msg, Keyed& out)
@@ -183,15 +184,15 @@ spacing::StepOrder::Order OrderAtSteps(CKVMeas& meas, CKVMeas* up, CKVMeas* down
 }
 
 // The clef each note of the measure is read under, by id.
-std::map<DWORD, int> ClefsOfNotes(CKVMeas& meas, CKVMeas* up, CKVMeas* down)
+ClefSideMap ClefsOfNotes(CKVMeas& meas, CKVMeas* up, CKVMeas* down)
 {
-    std::map<DWORD, int> clefs;
+    ClefSideMap clefs;
     int clef = meas.m_byInitClef;
     for (const auto& [key, msg] : SpelledInOrder(meas, up, down)) {
         if (msg->m_byKind == MSG_CLEF)
             clef = ClefOf(*msg);
         else
-            clefs[msg->m_dwMsgId] = clef;
+            clefs[msg->m_dwMsgId] = {clef, msg->m_nPosY};
     }
     return clefs;
 }
@@ -201,7 +202,7 @@ std::map<DWORD, int> ClefsOfNotes(CKVMeas& meas, CKVMeas* up, CKVMeas* down)
 // letter and accidental stay, as a clef change moves the notes it reaches.
 // Spacing places notes by their time and a clef change by the note it
 // leads into, so a note may pass one.
-void KeepStepsPastClefs(CKVMeas& meas, CKVMeas* up, CKVMeas* down, const std::map<DWORD, int>& before)
+void KeepStepsPastClefs(CKVMeas& meas, CKVMeas* up, CKVMeas* down, const ClefSideMap& before)
 {
     const StaffUnits units = UnitsOf(meas);
     if (Unspelled(meas, units))
@@ -214,7 +215,8 @@ void KeepStepsPastClefs(CKVMeas& meas, CKVMeas* up, CKVMeas* down, const std::ma
         }
         const auto was = before.find(msg->m_dwMsgId);
         int dy = 0;
-        if (was == before.end() || !ClefShift(was->second, clef, units, dy) || dy == 0)
+        if (was == before.end() || was->second.y != msg->m_nPosY || !ClefShift(was->second.clef, clef, units, dy) ||
+            dy == 0)
             continue;
         MoveSteps(*msg, -dy / units.h, units);
         msg->MakeNoteMarkCtrl();
@@ -334,6 +336,13 @@ void StepOrder::SpellWhereChanged() const
 
 ClefSides::ClefSides(CKVMeas& meas) : m_meas(meas), m_clefs(ClefsOfNotes(meas, meas.GetUpMeas(), meas.GetDownMeas()))
 {
+}
+
+void ClefSides::Take(const CKVMsg& note)
+{
+    const ClefSideMap now = ClefsOfNotes(m_meas, m_meas.GetUpMeas(), m_meas.GetDownMeas());
+    if (const auto found = now.find(note.m_dwMsgId); found != now.end())
+        m_clefs[note.m_dwMsgId] = found->second;
 }
 
 void ClefSides::KeepSteps() const

@@ -21,6 +21,15 @@ class CKVMsg;
 
 namespace spacing {
 
+// The clef a note was read under, and the height it stood at then: a note
+// that still stands there, now under another clef, is moved once to keep
+// its key; one another record has moved already is left.
+struct ClefSide {
+    int clef;
+    short y;
+};
+using ClefSideMap = std::map<DWORD, ClefSide>;
+
 // The order in which the notes of a measure meet at each step, taken
 // before the measure is spaced: of the measure itself and of the measures
 // above and below where its notes are drawn on a neighbouring staff.
@@ -62,7 +71,7 @@ private:
         Order order;
         CKVMeas* own;
         std::set<DWORD> tiedFromLater;
-        std::map<DWORD, int> clefs;
+        ClefSideMap clefs;
     };
     std::vector<Context> m_contexts;
 };
@@ -75,11 +84,15 @@ private:
 class ClefSides {
 public:
     explicit ClefSides(CKVMeas& meas);
+    // Records the clef a note made after the record is read under now, once
+    // its key is set: a note entered by hand may yet be placed by time past
+    // a clef change.
+    void Take(const CKVMsg& note);
     void KeepSteps() const;
 
 private:
     CKVMeas& m_meas;
-    std::map<DWORD, int> m_clefs;
+    ClefSideMap m_clefs;
 };
 
 // Whether a note writes an accidental of its own: one that counts for the

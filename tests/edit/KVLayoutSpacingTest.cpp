@@ -262,6 +262,21 @@ TEST_F(LayoutSpacingTest, SpacingAndEntryRespellOnlyNotesTheyMovePastAnother)
              ASSERT_NE(Doc().InsertNoteMsgInCurrentMeas(&entered, 0, 1, 0, 0, 1, nullptr), nullptr);
          },
          0, 1, {0, 0}},
+        {"a grace note of an empty voice entered with the mouse after a clef change an octave up, left of a G5 "
+         "there: read where its time puts it, before the clef change, and spaced after it, it keeps its sound",
+         [&] {
+             afterAnOctaveClef();
+             note(0, 1, {.x = 0, .y = kG4}, 67);
+         },
+         [&] {
+             CKVMsg* main = LiveNote(1, 40, kG4);
+             CRect handle;
+             ASSERT_TRUE(main && selhit::HandleOnPage(*Block(0), 1, 0, *Meas(0, 1), *main, handle));
+             const POINT left {handle.left - 3, (handle.top + handle.bottom) / 2};
+             ASSERT_NE(Doc().InsertNewNoteMsg(left, MSG_NOTE, 1, DUR_EIGHTH, 2, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1),
+                       nullptr);
+         },
+         0, 1, {0, 0, 0}},
         {"the G4 before a clef change an octave up deleted at the caret: the G5 after it, placed by time, comes "
          "before the clef change and keeps its sound",
          [&] {
@@ -864,3 +879,4 @@ TEST_F(LayoutSpacingTest, GraceNoteOfAnEncoreFileStaysBeforeItsNote)
 
 } // namespace
 } // namespace kvtest
+
