@@ -15,11 +15,13 @@
 #include "model/NewObject.h"
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
+#include "timing/SpacingSpelling.h"
 #include "timing/TieLinks.h"
 #include "timing/VoiceRoom.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <list>
 #include <map>
 #include <set>
 #include <utility>
@@ -504,6 +506,13 @@ int CKVDoc::DetailMsgMove(int voice, int direction)
         std::vector<std::pair<CKVMeas*, BYTE>> moved;
         const std::vector<CKVMsg*> selected = frame.Collect(voice);
         const std::map<CKVMsg*, std::pair<short, short>> tremolos = TremoloEndsAfterNudge(selected, dx);
+        // A note nudged past a clef change keeps its key, as one a clef
+        // change reaches does.
+        std::list<spacing::ClefSides> sides;
+        std::set<CKVMeas*> sided;
+        for (CKVMsg* msg : selected)
+            if (CKVMeas* meas = tickmath::MeasureOf(msg); meas && sided.insert(meas).second)
+                sides.emplace_back(*meas);
         for (CKVMsg* msg : selected) {
             if (msg->m_byKind == MSG_BEAM)
                 continue;
@@ -524,6 +533,8 @@ int CKVDoc::DetailMsgMove(int voice, int direction)
         // have their new places.
         for (const auto& [meas, byVoice] : moved)
             meas->UpdateStartTime(byVoice, 0, 0, kPerformedStartStays);
+        for (const spacing::ClefSides& side : sides)
+            side.KeepSteps();
         // A note nudged past a note of another voice at its side reads the
         // accidentals in force in the other order.
         std::vector<CKVMeas*> spelled;

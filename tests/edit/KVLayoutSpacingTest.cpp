@@ -250,6 +250,19 @@ TEST_F(LayoutSpacingTest, SpacingAndEntryRespellOnlyNotesTheyMovePastAnother)
                        nullptr);
          },
          1, 1, {0, ACCI_FLAT, 0}},
+        {"a note at the place of a clef change an octave up that voice 2 holds, nudged left before it, keeps "
+         "its sound",
+         [&] {
+             constexpr BYTE kTrebleOctaveUp = 5;
+             score->ClefChange(Meas(0, 1), 1, kTrebleOctaveUp, 2);
+             note(0, 1, {.x = 1, .y = kG4}, 79);
+         },
+         [&] {
+             SelectMeas(0, 1);
+             Doc().ResetBackup();
+             ASSERT_EQ(Doc().DetailMsgMove(1, 1), 1);
+         },
+         0, 1, {0}},
         {"a note spaced by time before the clef change it stood after keeps its sound", afterAnOctaveClef,
          [&] { spaceSelected(0, 1); }, 0, 1, {0}},
         {"a quarter entered at the caret sets the note before it on the other side of a clef change: that note "
@@ -879,4 +892,5 @@ TEST_F(LayoutSpacingTest, GraceNoteOfAnEncoreFileStaysBeforeItsNote)
 
 } // namespace
 } // namespace kvtest
+
 
