@@ -10,6 +10,7 @@
 #include "model/NodeDoc.h"
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
+#include "timing/SpacingSpelling.h"
 #include "timing/TupletLinks.h"
 #include "timing/VoiceRoom.h"
 
@@ -20,6 +21,9 @@ void CKVMeas::MakeChord(BYTE voice, short from, short to)
 {
     if (from > to || !m_pSystem)
         return;
+    // A note joined to a chord on the other side of a clef change keeps its
+    // key, as one a clef change reaches does.
+    const spacing::ClefSides sides(*this);
     // Members of groups and chords in the range come back into the measure
     // first, so that every note of the range is a direct child.
     DisAssembleBeam(voice, from, to, kBreakGraceBeams);
@@ -83,6 +87,7 @@ void CKVMeas::MakeChord(BYTE voice, short from, short to)
             }
         }
     }
+    sides.KeepSteps();
     chord->ChordYOrder();
     chord->ChordKeyOrder();
     chord->ChordDotOrder();

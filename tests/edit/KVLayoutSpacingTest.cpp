@@ -263,6 +263,17 @@ TEST_F(LayoutSpacingTest, SpacingAndEntryRespellOnlyNotesTheyMovePastAnother)
              ASSERT_EQ(Doc().DetailMsgMove(1, 1), 1);
          },
          0, 1, {0}},
+        {"a G5 after a clef change an octave up made a chord with the B4 before it keeps its sound",
+         [&] {
+             afterAnOctaveClef();
+             note(0, 1, {.x = 0, .y = kB4}, 71);
+         },
+         [&] {
+             SelectMeas(0, 1);
+             Doc().ResetBackup();
+             Doc().MakeChord(1);
+         },
+         0, 1, {0, 0}},
         {"a note spaced by time before the clef change it stood after keeps its sound", afterAnOctaveClef,
          [&] { spaceSelected(0, 1); }, 0, 1, {0}},
         {"a quarter entered at the caret sets the note before it on the other side of a clef change: that note "
