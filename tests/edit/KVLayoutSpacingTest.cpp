@@ -201,6 +201,17 @@ TEST_F(LayoutSpacingTest, SpacingAndEntryRespellOnlyNotesTheyMovePastAnother)
         score->ClefChange(Meas(0, 1), 1, kTrebleOctaveUp);
         note(0, 1, {.x = 40, .y = kG4}, 79);
     };
+    // A grace note of a voice entered with the mouse just left of staff 0's
+    // note on G4's step at x in measure 1, at that note's height.
+    const auto graceLeftOf = [&](short x, int voice) {
+        CKVMsg* main = LiveNote(1, x, kG4);
+        CRect handle;
+        ASSERT_TRUE(main && selhit::HandleOnPage(*Block(0), 1, 0, *Meas(0, 1), *main, handle));
+        const POINT left {handle.left - 3, (handle.top + handle.bottom) / 2};
+        ASSERT_NE(Doc().InsertNewNoteMsg(left, MSG_NOTE, 1, DUR_EIGHTH, static_cast<unsigned char>(voice), 0, 0, 0,
+                                         0, 0, 0, 1, 0, 0, 0, 1),
+                  nullptr);
+    };
     CKVMsg* lateGrace = nullptr;
     struct Row {
         const char* name;
@@ -292,14 +303,7 @@ TEST_F(LayoutSpacingTest, SpacingAndEntryRespellOnlyNotesTheyMovePastAnother)
              afterAnOctaveClef();
              note(0, 1, {.x = 0, .y = kG4}, 67);
          },
-         [&] {
-             CKVMsg* main = LiveNote(1, 40, kG4);
-             CRect handle;
-             ASSERT_TRUE(main && selhit::HandleOnPage(*Block(0), 1, 0, *Meas(0, 1), *main, handle));
-             const POINT left {handle.left - 3, (handle.top + handle.bottom) / 2};
-             ASSERT_NE(Doc().InsertNewNoteMsg(left, MSG_NOTE, 1, DUR_EIGHTH, 2, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1),
-                       nullptr);
-         },
+         [&] { graceLeftOf(40, 2); },
          0, 1, {0, 0, 0}},
         {"the G4 before a clef change an octave up deleted at the caret: the G5 after it, placed by time, comes "
          "before the clef change and keeps its sound",
@@ -327,14 +331,7 @@ TEST_F(LayoutSpacingTest, SpacingAndEntryRespellOnlyNotesTheyMovePastAnother)
              grace->SetMidiKey(68);
              note(0, 1, {.x = 64, .y = kG4, .voice = 2}, 68);
          },
-         [&] {
-             CKVMsg* main = LiveNote(1, 64, kG4);
-             CRect handle;
-             ASSERT_TRUE(main && selhit::HandleOnPage(*Block(0), 1, 0, *Meas(0, 1), *main, handle));
-             const POINT left {handle.left - 3, (handle.top + handle.bottom) / 2};
-             ASSERT_NE(Doc().InsertNewNoteMsg(left, MSG_NOTE, 1, DUR_EIGHTH, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1),
-                       nullptr);
-         },
+         [&] { graceLeftOf(64, 1); },
          0, 1, {0, ACCI_SHARP, ACCI_NATURAL, ACCI_SHARP}},
         {"a note of staff 1 drawn on staff 0 read an F sharp there; its measure spaced by time puts it before "
          "that note",
