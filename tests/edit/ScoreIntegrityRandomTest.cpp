@@ -3407,13 +3407,57 @@ protected:
 
     // --- Keys and dragged notes
 
+    // A tie or slur of a note: the ids of its two notes, and whether it is
+    // a tie.
+    struct Linked {
+        DWORD first;
+        DWORD second;
+        bool tie;
+    };
+
+    static std::vector<Linked> LinksOf(CKVMsg& note)
+    {
+        std::vector<Linked> links;
+        for (CKVMsg* link : tickmath::LiveChildren(note))
+            if (tickmath::IsTieOrSlur(*link))
+                links.push_back({link->m_dwWord, static_cast<DWORD>(link->m_lHeight), link->m_byKind == MSG_TIE});
+        return links;
+    }
+
+    // What a voice plays once the ties and slurs `before` of the note `id`
+    // are judged anew: each that changed its kind to the one the tie rule
+    // gives its notes now ties its first note on, or no longer.
+    void RejudgedLinks(kvtest::Music& music, DWORD id, const std::vector<Linked>& before)
+    {
+        const std::vector<CKVMsg*> live = StaffNotes();
+        const auto note = std::find_if(live.begin(), live.end(), [&](CKVMsg* n) { return n->m_dwMsgId == id; });
+        if (note == live.end())
+            return;
+        for (const Linked& now : LinksOf(**note)) {
+            const auto was = std::find_if(before.begin(), before.end(), [&](const Linked& l) {
+                return l.first == now.first && l.second == now.second;
+            });
+            CKVMsg* first = tickmath::Resolve(**note, now.first);
+            CKVMsg* second = tickmath::Resolve(**note, now.second);
+            if (was == before.end() || was->tie == now.tie || !first || !second ||
+                (Doc().IsEnableBindByTie(first, second, 0) != 0) != now.tie)
+                continue;
+            TieOn(music, now.first, first->GetMidiKey(), (first->m_wFlag & MSGFLAG_TIE_START) != 0);
+        }
+    }
+
     // A note dragged a step up or down with the mouse and back to where it
     // stood, as the host drops a dragged note at a staff position: a
     // rectangle around it selected, the host's step, then the note put at
     // its new position with no accidental, and again at its old position
     // with its old accidental. Back where it stood, it sounds what it
     // sounded, and a tie whose notes keep their key is a tie again: every
-    // voice sounds as before. Each drag spells the note's measure and those
+    // voice sounds as before, save what the tie rule decides. Each drag
+    // judges the note's ties and slurs anew, as every pitch change does: a
+    // slur between two notes the rule would tie (a curve between two heads
+    // of one key that follow each other reads as a tie) ends a tie, and a
+    // tie the rule refuses (a file's, or one that measures inserted since
+    // now part) ends a slur. Each drag spells the note's measure and those
     // of its ties, and no other.
     void DragANoteAndBack()
     {
@@ -3438,6 +3482,7 @@ protected:
         const bool up = Chance(50);
         const short to = static_cast<short>(y + (up ? -1 : 1) * (Doc().m_nStaffSpace / 2));
         const kvtest::Music before = kvtest::MusicOf(Doc());
+        const std::vector<Linked> links = LinksOf(*note);
         DWORD dragged = 0;
         Note("drag the note at " + std::to_string(note->m_nPosX) + " of " + MeasureNamed(staff, index) + " voice " +
              std::to_string(voice) + (up ? " a step up" : " a step down") + " to " + std::to_string(to));
@@ -3467,8 +3512,10 @@ protected:
         });
         if (dragged != id)
             return;
+        kvtest::Music expected = before;
+        RejudgedLinks(expected, id, links);
         std::vector<std::string> problems;
-        for (const std::string& change : kvtest::MusicChanges(before, kvtest::MusicOf(Doc())))
+        for (const std::string& change : kvtest::MusicChanges(expected, kvtest::MusicOf(Doc())))
             problems.push_back("a note dragged a step and back changed the music: " + change);
         Report(problems);
     }
@@ -3901,16 +3948,18 @@ protected:
 
     // --- Ties and chords
 
-    // What a voice plays with one key of a note no longer tied on.
-    static void Untie(kvtest::Music& music, DWORD note, int key)
+    // What a voice plays with one key of a note tied on, or no longer.
+    static void TieOn(kvtest::Music& music, DWORD note, int key, bool tied)
     {
         for (auto& [where, line] : music)
             for (kvtest::Sounded& s : line)
                 if (std::find(s.notes.begin(), s.notes.end(), note) != s.notes.end())
                     for (auto& held : s.keys)
                         if (held.first == key)
-                            held.second = false;
+                            held.second = tied;
     }
+
+    static void Untie(kvtest::Music& music, DWORD note, int key) { TieOn(music, note, key, false); }
 
     // A tie or slur deleted as the host deletes the one its hit test named,
     // after backing up the measure of its first note: a tie's first note is
