@@ -4065,6 +4065,23 @@ protected:
         return starts;
     }
 
+    // The first notes of the ties that start or end in a measure and that
+    // the tie rule refuses, each with its id.
+    std::map<SoundingNote, DWORD> RefusedTiesInto(int staff, LONG meas)
+    {
+        std::map<SoundingNote, DWORD> starts;
+        for (LONG m = meas - 1; m <= meas; ++m)
+            for (CKVMsg* start : TieStartsIn(staff, m))
+                for (CKVMsg* link : tickmath::LiveChildren(*start))
+                    if (CKVMsg* end = link->m_byKind == MSG_TIE && link->m_dwWord == start->m_dwMsgId
+                                          ? tickmath::Resolve(*start, static_cast<DWORD>(link->m_lHeight))
+                                          : nullptr;
+                        end && (m == meas || tickmath::MeasureOf(end) == MasterMeas(staff, meas)) &&
+                        !Doc().IsEnableBindByTie(start, end, 0))
+                        starts[SoundingOf(*start)] = start->m_dwMsgId;
+        return starts;
+    }
+
     // One note of a chord deleted, as the host deletes the note its hit test
     // named in a chord (the chord its last member, the chord's beam group
     // its last group), after backing up its measure: the chord plays on
@@ -4114,13 +4131,17 @@ protected:
         CKVMsg* note = chord->GetMsg(which);
         // The music the chord's delete leaves: the chord without the key
         // (a chord of that key alone goes whole), the note tied into it
-        // tied on no more.
+        // tied on no more. Of a unison the key goes with the deleted note's
+        // own tie: the other note keeps its own.
         kvtest::Music expected = kvtest::MusicOf(Doc());
+        const std::pair<int, bool> deleted {note->GetMidiKey(), (note->m_wFlag & MSGFLAG_TIE_START) != 0};
         for (auto& [where, line] : expected) {
             for (kvtest::Sounded& s : line)
                 if (std::find(s.notes.begin(), s.notes.end(), note->m_dwMsgId) != s.notes.end()) {
-                    const auto key = std::find_if(s.keys.begin(), s.keys.end(),
-                                                  [&](const auto& k) { return k.first == note->GetMidiKey(); });
+                    auto key = std::find(s.keys.begin(), s.keys.end(), deleted);
+                    if (key == s.keys.end())
+                        key = std::find_if(s.keys.begin(), s.keys.end(),
+                                           [&](const auto& k) { return k.first == deleted.first; });
                     if (key != s.keys.end())
                         s.keys.erase(key);
                 }
@@ -4135,6 +4156,7 @@ protected:
              std::to_string(chord->m_nPosX) + " of " + MeasureNamed(at.staff, at.meas) + " voice " +
              std::to_string(chord->m_byVoice));
         const std::set<SoundingNote> slurred = SlurStartsInto(at.staff, at.meas);
+        const std::map<SoundingNote, DWORD> refused = RefusedTiesInto(at.staff, at.meas);
         Run([&] {
             Doc().ResetBackup();
             MasterMeas(at.staff, at.meas)->ObjectBackup(kBackupRecorded, kBackupAlone);
@@ -4154,10 +4176,19 @@ protected:
         // tie rule lets be tied becomes a tie, as every re-judging command
         // makes it.
         kvtest::Music after = kvtest::MusicOf(Doc());
+        std::set<SoundingNote> tiedOn;
         for (LONG m = at.meas - 1; m <= at.meas + 1; ++m)
-            for (CKVMsg* start : TieStartsIn(at.staff, m))
+            for (CKVMsg* start : TieStartsIn(at.staff, m)) {
+                tiedOn.insert(SoundingOf(*start));
                 if (slurred.count(SoundingOf(*start)))
                     Untie(after, start->m_dwMsgId, start->GetMidiKey());
+            }
+        // The same re-judging makes a slur of a tie that the rule refused
+        // before the delete, one an earlier command left standing over
+        // notes of its voice: its first note is tied on no more.
+        for (const auto& [sounding, id] : refused)
+            if (!tiedOn.count(sounding))
+                Untie(expected, id, std::get<4>(sounding));
         std::vector<std::string> problems;
         for (const std::string& change : kvtest::MusicChanges(expected, after))
             problems.push_back("deleting a note of a chord changed more of the music than that note: " + change);

@@ -236,6 +236,8 @@ TEST_F(EncoreAtraingMarkedTies, EveryTieMarkedAcrossABarLineIsBoundUnlessTheRule
         if (tie.bound) {
             ++bound;
             EXPECT_EQ(free, 0) << tie.where << ": bound, and a free curve as well";
+            EXPECT_EQ(Doc().IsEnableBindByTie(tie.first, tie.second, 0), 1)
+                << tie.where << ": bound, yet the tie rule refuses it (" << RuleReason(tie) << ")";
             continue;
         }
         EXPECT_EQ(free, 1) << tie.where << ": refused, and the file's curve is not kept";
