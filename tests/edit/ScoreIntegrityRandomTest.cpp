@@ -4018,15 +4018,34 @@ protected:
     }
 
     // A note by where it sounds, which a backup that gives the notes new ids
-    // keeps: staff, measure, voice, start and key.
-    using SoundingNote = std::tuple<int, LONG, int, LONG, int>;
+    // keeps: staff, measure, voice, start, key and, of a grace note, how
+    // many grace notes of its key lead the same note before it (-1 for a
+    // note that is no grace). A grace note's own start follows its place,
+    // which any re-spacing moves: it sounds at the start of the note it
+    // leads.
+    using SoundingNote = std::tuple<int, LONG, int, LONG, int, int>;
 
     SoundingNote SoundingOf(CKVMsg& note)
     {
         CKVMeas* meas = tickmath::MeasureOf(&note);
         const int staff = MasterStaffOf(meas);
         const LONG index = staff < 0 ? -1 : Master()->GetStaff(static_cast<short>(staff))->GetMeasIndex(meas);
-        return {staff, index, note.m_byVoice, note.m_nStartTime, note.GetMidiKey()};
+        const int key = note.GetMidiKey();
+        LONG start = note.m_nStartTime;
+        int graceRank = -1;
+        std::map<LONG, int> gracesOfKey;
+        for (const kvtest::Sounded& s : meas ? kvtest::MusicOfVoice(*meas, note.m_byVoice) : kvtest::VoiceLine {}) {
+            if (!s.grace)
+                continue;
+            if (std::find(s.notes.begin(), s.notes.end(), note.m_dwMsgId) != s.notes.end()) {
+                start = s.start;
+                graceRank = gracesOfKey[s.start];
+                break;
+            }
+            if (std::any_of(s.keys.begin(), s.keys.end(), [&](const auto& k) { return k.first == key; }))
+                ++gracesOfKey[s.start];
+        }
+        return {staff, index, note.m_byVoice, start, key, graceRank};
     }
 
     // The notes of a measure that start a link of the kind.
