@@ -66,30 +66,27 @@ bool RangeOf(CKVDoc& doc, bool all, int& first, int& last)
     return first >= 0 && first <= last;
 }
 
-// A note anywhere in the measure, in a chord or beam group too.
-bool HoldsNote(CKVMeas* meas)
+// Whether a staff's measure in a compressed rest's column is a compressed
+// rest itself. One that is not (a staff added after the rests were
+// compressed, or notes, rests or marks put there since) holds what the
+// staff has there, which the expansion keeps.
+bool Compressed(CKVMeas& meas)
 {
-    if (!meas)
-        return false;
-    meas->ResetGetNextMsg(0, 0, 0, 0);
-    short cursor = 0;
-    while (CKVMsg* msg = meas->GetNextMsg(cursor)) {
-        if (msg->m_byKind == MSG_NOTE)
-            return true;
-    }
-    return false;
+    return meas.IsRestCompMeas(nullptr) != 0;
 }
 
 // How far on each staff the measure that goes lies from the compressed one
 // at `index` once `count` measures follow it: a staff whose measure there
-// holds notes (a staff added after the rests were compressed, for one)
-// keeps it as the first of the plain measures and gives up the last new one.
+// is no compressed rest keeps it as the first of the plain measures and
+// gives up the last new one.
 std::vector<int> RunShift(CKVSystem& master, int index, int count)
 {
     std::vector<int> shift(static_cast<size_t>(master.GetStaffNum()), 0);
-    for (short s = 0; s < master.GetStaffNum(); ++s)
-        if (CKVStaff* staff = master.GetStaff(s); staff && HoldsNote(staff->GetMeas(index)))
+    for (short s = 0; s < master.GetStaffNum(); ++s) {
+        CKVStaff* staff = master.GetStaff(s);
+        if (CKVMeas* there = staff ? staff->GetMeas(index) : nullptr; there && !Compressed(*there))
             shift[static_cast<size_t>(s)] = count;
+    }
     return shift;
 }
 

@@ -226,11 +226,22 @@ TEST_F(RestExpandTest, AFourMeasureRestAtTheEndBecomesFourMeasures)
 }
 
 // A staff added after the rests were compressed holds a plain measure in
-// their column, where notes may then be entered.
-TEST_F(RestExpandTest, AStaffWhoseMeasureInTheColumnHoldsNotesKeepsThemAtTheColumnsStart)
+// their column, where music may then be put: it stays at the column's
+// start, whatever it holds.
+struct ColumnRow {
+    const char* name;
+    bool note; // a note there, else a rest alone
+};
+
+class RestExpandKeepsTest : public RestExpandTest, public ::testing::WithParamInterface<ColumnRow> {};
+
+TEST_P(RestExpandKeepsTest, AStaffWhoseMeasureInTheColumnHoldsMusicKeepsItAtTheColumnsStart)
 {
     score->Symbol(Meas(0, 2), MSG_MULTIREST, 0)->m_wObjWord = 3;
-    const BYTE held = score->Note(Meas(1, 2), {.x = 0, .y = -8})->GetMidiKey();
+    CKVMsg* put = GetParam().note ? score->Note(Meas(1, 2), {.x = 0, .y = -8})
+                                  : ScoreBuilder::Rest(Meas(1, 2), {.x = 0, .y = -8});
+    const BYTE held = put->GetMidiKey();
+    const BYTE kind = put->m_byKind;
     const BYTE after = score->Note(Meas(1, 3), {.x = 0})->GetMidiKey();
     ExpectRoundTrip(Doc(), [&] {
         Doc().ResetBackup();
@@ -239,15 +250,19 @@ TEST_F(RestExpandTest, AStaffWhoseMeasureInTheColumnHoldsNotesKeepsThemAtTheColu
     });
     ASSERT_EQ(score->System()->GetMeasNum(), 8);
     EXPECT_EQ(Doc().IsRestComp(1, 0), 0);
-    const auto holds = [&](int meas, BYTE key) {
+    const auto holds = [&](int meas, BYTE key, BYTE what) {
         CKVMeas* at = Meas(1, meas);
-        return at->GetMsgNum() == 1 && at->GetMsg(0)->GetMidiKey() == key;
+        return at->GetMsgNum() == 1 && at->GetMsg(0)->GetMidiKey() == key && at->GetMsg(0)->m_byKind == what;
     };
-    EXPECT_TRUE(holds(2, held));
+    EXPECT_TRUE(holds(2, held, kind));
     EXPECT_EQ(Meas(1, 3)->GetMsgNum(), 0);
     EXPECT_EQ(Meas(1, 4)->GetMsgNum(), 0);
-    EXPECT_TRUE(holds(5, after));
+    EXPECT_TRUE(holds(5, after, MSG_NOTE));
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, RestExpandKeepsTest,
+                         ::testing::Values(ColumnRow {"Notes", true}, ColumnRow {"RestAlone", false}),
+                         [](const ::testing::TestParamInfo<ColumnRow>& info) { return info.param.name; });
 
 TEST_F(RestExpandTest, TheSelectedRangeOnly)
 {

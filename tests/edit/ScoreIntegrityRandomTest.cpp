@@ -2753,18 +2753,21 @@ protected:
             Host(std::string(math ? "space by time" : "space naturally") + " the column of measure " +
                      std::to_string(first),
                  [&] {
-                     KeepsMusic(what, false, [&] {
+                     SpacingKeepsMusic(what, [&] {
                          KeepsAccidentals(what, "", [&] { Doc().SetNoteSpace(math, first, first, 0, 0, 1); });
                      });
                  });
             break;
         }
         default:
-            OwnStepKeepsMusic("space the selection by time voice " + std::to_string(voice),
-                              "spacing the selection by time", [&] {
-                                  KeepsAccidentals("spacing the selection by time", "",
-                                                   [&] { Doc().NoteSpaceOrder(static_cast<unsigned char>(voice)); });
-                              });
+            Note("space the selection by time voice " + std::to_string(voice));
+            Run([&] {
+                Doc().ResetBackup();
+                SpacingKeepsMusic("spacing the selection by time", [&] {
+                    KeepsAccidentals("spacing the selection by time", "",
+                                     [&] { Doc().NoteSpaceOrder(static_cast<unsigned char>(voice)); });
+                });
+            });
             break;
         }
         draws = commands;
@@ -4229,6 +4232,61 @@ protected:
         for (const std::string& change : kvtest::MusicChanges(before, kvtest::MusicOf(Doc()), doublesMayGo))
             problems.push_back(what + " changed the music: " + change);
         Report(problems);
+    }
+
+    // Spacing keeps the music, save a tie that runs back in time: into a
+    // note of another voice of its measure that starts before its first
+    // note or with it. Only the places the notes stood at made it a tie;
+    // spacing sets each note at its time, which puts its first note after
+    // the note it ends, and the tie rule, which judges by place, then makes
+    // it a slur (the library does so on purpose: left a tie, the note it
+    // ended would hide the accidental it needs).
+    void SpacingKeepsMusic(const std::string& what, const std::function<void()>& command)
+    {
+        const std::set<TiedNote> back = TiesBackInTime();
+        kvtest::Music before = kvtest::MusicOf(Doc());
+        command();
+        kvtest::Music after = kvtest::MusicOf(Doc());
+        LeaveOutTies(before, back);
+        LeaveOutTies(after, back);
+        std::vector<std::string> problems;
+        for (const std::string& change : kvtest::MusicChanges(before, after))
+            problems.push_back(what + " changed the music: " + change);
+        Report(problems);
+    }
+
+    // The first notes of the master staves' ties that run back in time, by
+    // voice, start and key: a command that places notes anew may give them
+    // other ids.
+    using TiedNote = std::tuple<kvtest::VoiceOf, int, int>;
+    std::set<TiedNote> TiesBackInTime()
+    {
+        std::set<TiedNote> back;
+        for (int st = 0; st < Staves(); ++st)
+            for (LONG m = 0; m < Measures(); ++m)
+                for (CKVMsg* start : TieStartsIn(st, m))
+                    for (CKVMsg* link : tickmath::LiveChildren(*start))
+                        if (CKVMsg* end = link->m_byKind == MSG_TIE && link->m_dwWord == start->m_dwMsgId
+                                              ? tickmath::Resolve(*start, static_cast<DWORD>(link->m_lHeight))
+                                              : nullptr;
+                            end && end->m_byVoice != start->m_byVoice &&
+                            tickmath::MeasureOf(end) == tickmath::MeasureOf(start) &&
+                            end->m_nStartTime <= start->m_nStartTime)
+                            back.emplace(kvtest::VoiceOf {false, st, m, start->m_byVoice}, start->m_nStartTime,
+                                         start->GetMidiKey());
+        return back;
+    }
+
+    // The music with the tie marks of those notes left out.
+    static void LeaveOutTies(kvtest::Music& music, const std::set<TiedNote>& notes)
+    {
+        for (auto& [where, line] : music)
+            for (kvtest::Sounded& sounded : line) {
+                for (auto& key : sounded.keys)
+                    if (notes.count({where, sounded.start, key.first}))
+                        key.second = false;
+                std::sort(sounded.keys.begin(), sounded.keys.end());
+            }
     }
 
     // The staff of a measure that takes an entered note, as the step places
