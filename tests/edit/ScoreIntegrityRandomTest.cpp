@@ -3477,7 +3477,11 @@ protected:
         const BYTE voice = note->m_byVoice;
         const DWORD id = note->m_dwMsgId;
         const short y = note->m_nPosY;
-        const BYTE accidental = note->m_byAccidental;
+        // The host puts the note back with the accidental the user saw: a
+        // note whose tie hides its accidental shows none, whatever its byte
+        // still holds from before it was tied, and goes back held on.
+        const bool hidden = (note->m_wFlag & MSGFLAG_TIE_END) && !note->IsTieEndNoteInDiffMeas();
+        const BYTE accidental = hidden ? BYTE{ACCI_NONE} : note->m_byAccidental;
         const int staff = MasterStaffOf(tickmath::MeasureOf(note));
         const LONG index = Master()->GetStaff(static_cast<short>(staff))->GetMeasIndex(tickmath::MeasureOf(note));
         if (!SelectAround(note, "a note to drag"))
