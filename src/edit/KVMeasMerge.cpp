@@ -605,6 +605,22 @@ short PasteEnd(CKVMeas& meas, BYTE voice, const std::set<DWORD>& pasted)
     return std::max<short>({byTime, end, static_cast<short>(last + nCurStaffSpace + 1)});
 }
 
+// An owned copy of a pasted symbol in the measure; with `fit` set, null
+// when the time its voice already takes up to the symbol's place and its
+// play time would run past the measure. A symbol pasted before it at the
+// same place counts (the old music from the caret on stands further right
+// by now); nothing counts left of the measure's start, where a limit below
+// 0 would take the whole voice.
+CKVMsg* CopyFitting(CKVMeas& meas, CKVMsg& msg, int fit)
+{
+    if (fit) {
+        const int before = msg.m_nPosX >= 0 ? meas.GetCurWholeCount(msg.m_byVoice, msg.m_nPosX) : 0;
+        if (before + PlayTicks(msg) > meas.m_nLength)
+            return nullptr;
+    }
+    return msg.CopyToParent(&meas, kHolderOwns);
+}
+
 void ReparentRhythmic(CKVMeas& meas)
 {
     for (CKVMsg* msg : tickmath::LiveChildren(meas)) {
@@ -699,8 +715,10 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
             continue;
         KeyShift keys;
         keys.Apply(*msg, shift);
-        short at = x;
-        CKVMsg* copy = InsertMsgByLeftShift(at, msg, overwrite);
+        // The measure took the paste as it stood before: an overwrite that
+        // took all its notes away may leave it holding only a multi-measure
+        // rest symbol, which would make it read as compressed now.
+        CKVMsg* copy = CopyFitting(*this, *msg, overwrite);
         keys.Restore();
         if (!copy)
             continue;
@@ -840,17 +858,7 @@ CKVMsg* CKVMeas::InsertMsgByLeftShift(short&, CKVMsg* msg, int fit)
 {
     if (!msg || IsRestCompMeas(nullptr) != 0)
         return nullptr;
-    if (fit) {
-        // The time its voice already takes up to the symbol's place: a
-        // symbol pasted before it at the same place counts (the old music
-        // from the caret on stands further right by now). Nothing counts
-        // left of the measure's start, where a limit below 0 would take the
-        // whole voice.
-        const int before = msg->m_nPosX >= 0 ? GetCurWholeCount(msg->m_byVoice, msg->m_nPosX) : 0;
-        if (before + PlayTicks(*msg) > m_nLength)
-            return nullptr;
-    }
-    return msg->CopyToParent(this, kHolderOwns);
+    return CopyFitting(*this, *msg, fit);
 }
 
 void CKVMeas::OffsetX(unsigned char voice, short fromX, short dx)

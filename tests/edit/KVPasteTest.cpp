@@ -774,6 +774,14 @@ TEST_F(PasteOrderTest, AnOverwritingDropTakesOnlyWhatItsMusicCovers)
              kvtest::ScoreBuilder::Rest(Meas(0, 2), {.x = 300});
          },
          0, 0, 2, 0, {"D5 rest G4 A4 rest G4 A4"}},
+        {"a quarter over the only note of a measure that also holds a multi-measure rest symbol, which the "
+         "measure reads as compressed once that note is gone",
+         [&] {
+             Quarter(Meas(0, 0), 0, kD5);
+             score->Note(Meas(0, 2), {.x = 0, .y = kG4, .code = DUR_HALF});
+             score->Symbol(Meas(0, 2), MSG_MULTIREST, 64)->m_wObjWord = 2;
+         },
+         0, 0, 2, 0, {"D5"}},
         {"half a measure over a full one at x 0",
          [&] {
              Quarter(Meas(0, 0), 0, kD5);

@@ -39,7 +39,8 @@
 // all the notes and rests the cut takes away. A drag move keeps the notes and
 // rests it moves: its image carries all it takes away, a refused drop leaves
 // none of them out of the score, and a drop without overwrite whose image
-// lands whole puts all of them in.
+// lands whole puts all of them in (notes dropped onto a drum staff from
+// another staff with the keys the kit gives their places).
 //
 // KV_INTEGRITY_STEPS sets the steps of each run (1,600 by default), and
 // KV_INTEGRITY_SEEDS, KV_INTEGRITY_SHAPE and KV_INTEGRITY_RECORDING pick other
@@ -423,13 +424,13 @@ Contents NotesAndRests(CKVDoc& doc)
 }
 
 // The notes and rests of the measures of a clipboard or drag image read
-// into a temporary system.
-Contents ImageContents(CKVSystem& image)
+// into a temporary system, but for the staves `leftOut` names.
+Contents ImageContents(CKVSystem& image, const std::set<short>& leftOut = {})
 {
     Contents contents;
     for (short k = 0; k < image.GetStaffNum(); ++k) {
         CKVStaff* staff = image.GetStaff(k);
-        if (staff)
+        if (staff && !leftOut.count(k))
             for (const auto& [where, line] : kvtest::MusicOfStaff(*staff, false, k))
                 CountLine(line, std::get<3>(where), contents);
     }
@@ -1406,6 +1407,7 @@ protected:
             // into a staff is judged by what the move keeps.
             const bool staff = DropStaff() != nullptr;
             const bool whole = image && LandsWhole(*image);
+            const std::set<short> drums = image ? StavesOntoDrums(*image) : std::set<short>();
             const Contents leftAsItStands = NotesAndRests(Doc());
             const std::vector<PastedVoice> reached =
                 image ? PasteReaches(*image, into, Doc().m_nCaretPos) : std::vector<PastedVoice>();
@@ -1436,7 +1438,8 @@ protected:
             // its target measure and what that music covers.
             if (whole && !overwrite)
                 ReportMissing("a drop without overwrite leaves out",
-                              into != 0 ? IntoVoice(ImageContents(*image), into) : ImageContents(*image),
+                              into != 0 ? IntoVoice(ImageContents(*image, drums), into)
+                                        : ImageContents(*image, drums),
                               "that the moved image carries",
                               Less(NotesAndRests(Doc()), leftAsItStands));
         });
@@ -1502,6 +1505,31 @@ protected:
             }
         }
         return true;
+    }
+
+    // Whether notes pasted from one staff onto the other take their keys
+    // from their places there, through the drum staff's kit.
+    static bool OntoDrums(const CKVStaff& from, const CKVStaff& into)
+    {
+        const auto drum = [](const CKVStaff& st) {
+            return st.m_byStaffKind == CKVStaff::KIND_DRUM || st.m_byStaffKind == CKVStaff::KIND_DRUM_SECOND;
+        };
+        return drum(into) && !drum(from);
+    }
+
+    // The image staves a drop at the cursor pastes onto a drum staff from
+    // another kind of staff: their notes keep their places, not their keys.
+    std::set<short> StavesOntoDrums(CKVSystem& image)
+    {
+        std::set<short> staves;
+        CKVBlock* block = DropStaff() ? DropBlock() : nullptr;
+        for (short k = 0; block && k < image.GetStaffNum() && Doc().m_nCurStaff + k < block->GetStaffNum(); ++k) {
+            CKVStaff* from = image.GetStaff(k);
+            CKVStaff* into = block->GetStaff(static_cast<short>(Doc().m_nCurStaff + k));
+            if (from && into && OntoDrums(*from, *into))
+                staves.insert(k);
+        }
+        return staves;
     }
 
     // Reports each note or rest of `expected` that `found` holds fewer of.
@@ -4497,15 +4525,12 @@ protected:
         if (!block || !DropStaff())
             return reached;
         const LONG first = block->m_nFirstMeas + Doc().m_nCurMeas;
-        const auto drum = [](CKVStaff* st) {
-            return st->m_byStaffKind == CKVStaff::KIND_DRUM || st->m_byStaffKind == CKVStaff::KIND_DRUM_SECOND;
-        };
         for (short k = 0; k < image.GetStaffNum() && Doc().m_nCurStaff + k < block->GetStaffNum(); ++k) {
             CKVStaff* from = image.GetStaff(k);
             CKVStaff* into = block->GetStaff(static_cast<short>(Doc().m_nCurStaff + k));
             bool ossia = false;
             const int index = into ? StaffIndex(into, ossia) : -1;
-            if (!from || index < 0 || (drum(into) && !drum(from)))
+            if (!from || index < 0 || OntoDrums(*from, *into))
                 continue;
             const int shift = static_cast<short>(from->m_wStaffWord) - static_cast<short>(into->m_wStaffWord);
             for (LONG j = 0; j < from->GetMeasNum() && first + j < into->GetMeasNum(); ++j) {
