@@ -4366,6 +4366,17 @@ protected:
             const auto now = after.find(id);
             if (now == after.end() || !now->second.SamePlace(was) || now->second.accidental == was.accidental)
                 continue;
+            // A note that stood at one place with a note before it at its
+            // step read the accidental either wrote; set apart, it reads the
+            // earlier one's and may have to write its own.
+            const auto together = [](const std::map<DWORD, kvtest::StepPlace>& places, DWORD other, short x) {
+                const auto found = places.find(other);
+                return found != places.end() && found->second.x == x;
+            };
+            if (std::any_of(was.before.begin(), was.before.end(), [&](DWORD other) {
+                    return together(before, other, old.x) != together(after, other, now->second.x);
+                }))
+                continue;
             if (touched(old.measure))
                 continue;
             problems.push_back(what + " changed the accidental of note #" + std::to_string(id) + " at " +
