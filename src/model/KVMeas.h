@@ -312,7 +312,10 @@ public:
     // that to be the first note, rest or chord of its voice, in playing
     // order, that stands at or right of it. Links each grace note and grace
     // chord so, replacing the links entry made; clef changes keep theirs,
-    // and a note that is no grace note is neither listed nor linked.
+    // and a note that is no grace note is neither listed nor linked. Where
+    // notes of its voice share the grace note's place (a measure with no
+    // room to set them apart), the place does not tell which it leads into,
+    // and it keeps the one it was listed on.
     // Every command that re-places notes calls it before any note moves:
     // grace notes read from a file, pasted or made by a command have no
     // links of their own. A note being entered (`entering`) stands where

@@ -190,6 +190,33 @@ void OrderGroupsWithGraceNotes(CKVMeas& meas)
     }
 }
 
+// The note each grace item listed on a note of the measure was listed on,
+// read before the lists are made again.
+std::map<const CKVMsg*, CKVMsg*> ListedOn(CKVMeas& meas, const Voices& voices)
+{
+    std::map<const CKVMsg*, CKVMsg*> listed;
+    for (const auto& [voice, leads] : voices)
+        for (CKVMsg* main : leads.mains)
+            for (CKVMsg* item : ListedItems(meas, *main))
+                listed.emplace(item, main);
+    return listed;
+}
+
+// The note a grace note leads into when, read by place, that is `byPlace`:
+// where notes of its voice share that place with it (a measure with no room
+// to set them apart), the place leaves open which of them it leads into, and
+// it keeps the one it was listed on.
+CKVMsg* LeadAmongShared(const CKVMsg& grace, CKVMsg* byPlace, const std::map<const CKVMsg*, CKVMsg*>& listed)
+{
+    const auto was = listed.find(&grace);
+    if (was == listed.end() || was->second == byPlace)
+        return byPlace;
+    const CKVMsg* main = was->second;
+    const bool shared = main->m_byVoice == byPlace->m_byVoice && main->m_nPosX == byPlace->m_nPosX &&
+                        grace.m_nPosX == byPlace->m_nPosX;
+    return shared ? was->second : byPlace;
+}
+
 } // namespace
 
 void CKVMeas::SetGraceNotePosByStartTime(CKVMsg* main, short previousEnd)
@@ -230,6 +257,7 @@ void CKVMeas::SetGraceNotePosByStartTime(CKVMsg* main, short previousEnd)
 
 void CKVMeas::LinkGraceNotesByPlace(CKVMsg* entering)
 {
+    const std::map<const CKVMsg*, CKVMsg*> listed = ListedOn(*this, VoicesOf(*this));
     // Every list keeps its clef changes; the grace notes, of this measure or
     // of another (one an entry template listed), are listed again. A note
     // made ordinary since it was listed, and the note it led into, forget
@@ -258,7 +286,7 @@ void CKVMeas::LinkGraceNotesByPlace(CKVMsg* entering)
             if (main == entering)
                 continue;
             for (; g < leads.graces.size() && leads.graces[g]->m_nPosX <= main->m_nPosX; ++g)
-                Attach(*this, *main, *leads.graces[g]);
+                Attach(*this, *LeadAmongShared(*leads.graces[g], main, listed), *leads.graces[g]);
         }
         // Grace notes waiting for a note lead into the one entered after them.
         for (; entering && entering->m_byVoice == voice && g < leads.graces.size() &&

@@ -579,16 +579,22 @@ struct GraceRow {
     GraceCommand first = nullptr;
 };
 
-// The key of the note each grace note leads into (0: none), by its key.
+// The key of the note each grace note leads into (0: none, -1: a rest), by
+// its key.
 std::map<int, int> LeadsOf(const VoiceLine& line)
 {
+    constexpr int kRest = -1;
     std::map<int, int> leads;
     for (size_t i = 0; i < line.size(); ++i) {
         size_t next = i;
         while (next < line.size() && line[next].grace)
             ++next;
-        if (line[i].grace)
-            leads[line[i].keys.front().first] = next < line.size() ? line[next].keys.front().first : 0;
+        if (!line[i].grace)
+            continue;
+        if (next == line.size())
+            leads[line[i].keys.front().first] = 0;
+        else
+            leads[line[i].keys.front().first] = line[next].rest ? kRest : line[next].keys.front().first;
     }
     return leads;
 }
@@ -707,6 +713,15 @@ public:
         CKVMsg tmpl(t.Live(), POINT {128, 8}, MSG_NOTE, 1, DUR_QUARTER, 1, 0, 0, 0, 0, 0);
         EXPECT_NE(t.Doc().InsertNoteMsgInCurrentMeas(&tmpl, 0, 1, 0, 0, 1, nullptr), nullptr);
     }
+    // A quarter entered at the caret on the rest at x 120, which a beam
+    // group holds: the note stands beside the rest, at its place, and comes
+    // first.
+    static void EnterAtTheCaretOnTheBeamedRest(GraceLeadTest& t)
+    {
+        t.Cursor(120);
+        CKVMsg tmpl(t.Live(), POINT {120, 8}, MSG_NOTE, 1, DUR_QUARTER, 1, 0, 0, 0, 0, 0);
+        EXPECT_NE(t.Doc().InsertNoteMsgInCurrentMeas(&tmpl, 0, 1, 0, 0, 1, nullptr), nullptr);
+    }
     // A quarter entered with the mouse just left of the last note, right of
     // its grace note.
     static void EnterWithTheMouseAfterAGraceNote(GraceLeadTest& t)
@@ -797,6 +812,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 T::EnterByTimeAmongGraceNotes},
                       GraceRow {"NoteEnteredAtTheCaretBetweenGraceNotesAndTheirNote", "g10 g20 q200",
                                 T::EnterAtTheCaretAmongGraceNotes},
+                      GraceRow {"NoteEnteredAtTheCaretOnABeamedRestWithGraceNotes", "q0 g100 [ g110 r120 ] q200",
+                                T::EnterAtTheCaretOnTheBeamedRest},
                       GraceRow {"NoteEnteredWithTheMouseBetweenAGraceNoteAndItsNote", "q0 g100 q140",
                                 T::EnterWithTheMouseAfterAGraceNote},
                       GraceRow {"NoteEnteredWithTheMouseOnARestCrowdedByGraceNotes", "q0 r100 g101 g102 q110",
