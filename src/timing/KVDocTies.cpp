@@ -431,8 +431,15 @@ int CKVDoc::BindNoteByTie(CKVMsg* a, CKVMsg* b, int height, int x, int y, int ke
         return 0;
 
     plan.TakeOff();
+    // The notes the target was tied with before sound its new key before
+    // any measure is spelled: spelled while they still held the old key,
+    // one whose accidental its tie hides would keep one written for that
+    // key, and hide with it the accidental of a note it is tied on to over
+    // the bar line.
+    std::vector<CKVMeas*> changed;
     if (keyA != keyB) {
         keyTarget->SetMidiKey(keySource->GetMidiKey());
+        tielink::CarryKeyAlongTies(*keyTarget, changed);
         CKVMeas* sourceMeas = tickmath::MeasureOf(keySource);
         CKVMeas* targetMeas = tickmath::MeasureOf(keyTarget);
         RederiveAccidentals(sourceMeas);
@@ -453,13 +460,8 @@ int CKVDoc::BindNoteByTie(CKVMsg* a, CKVMsg* b, int height, int x, int y, int ke
         tie->m_nLayout1 = static_cast<short>(height);
         tie->m_nLayout2 = static_cast<short>(height);
     }
-    if (keyA != keyB) {
-        // The notes the target was tied with before sound its old key.
-        std::vector<CKVMeas*> changed;
-        tielink::CarryKeyAlongTies(*keyTarget, changed);
-        for (CKVMeas* meas : changed)
-            RederiveAccidentals(meas);
-    }
+    for (CKVMeas* meas : changed)
+        RederiveAccidentals(meas);
     if ((b->m_byAccidental & ACCI_CODE_MASK) != ACCI_NONE)
         RederiveAccidentals(tickmath::MeasureOf(b));
     plan.SpellUntiedEnds();

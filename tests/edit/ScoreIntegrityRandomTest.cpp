@@ -4040,10 +4040,31 @@ protected:
             CKVMsg* held = at.note < live.size() ? live[at.note]->GetMsg(at.child) : nullptr;
             if (!held || !tickmath::IsTieOrSlur(*held))
                 return;
+            // The untied note may lose the accidental the tie hid where the
+            // accidentals in force already give its key; a note it is tied
+            // on to over the bar line then draws its own accidental, and
+            // the measure that note stands in is spelled around it.
+            std::map<DWORD, int> drewOwn;
+            for (CKVMsg* note : StaffNotes())
+                drewOwn[note->m_dwMsgId] = note->IsTieEndNoteInDiffMeas();
+            std::vector<std::function<bool(const std::string&)>> redrawn;
             const auto touched = [&](const std::string& measure) {
-                return MeasuresOf(staff, from, from)(measure) || MeasuresOf(other, to, to)(measure);
+                return MeasuresOf(staff, from, from)(measure) || MeasuresOf(other, to, to)(measure) ||
+                       std::any_of(redrawn.begin(), redrawn.end(), [&](const auto& in) { return in(measure); });
             };
-            KeepsAccidentalsBeyond("a deleted tie", touched, [&] { Doc().DeleteMsg(held, 1); });
+            KeepsAccidentalsBeyond("a deleted tie", touched, [&] {
+                Doc().DeleteMsg(held, 1);
+                for (CKVMsg* note : StaffNotes())
+                    if (const auto was = drewOwn.find(note->m_dwMsgId);
+                        was != drewOwn.end() && was->second != note->IsTieEndNoteInDiffMeas()) {
+                        CKVMeas* meas = tickmath::MeasureOf(note);
+                        const int on = MasterStaffOf(meas);
+                        if (on >= 0) {
+                            const LONG index = Master()->GetStaff(static_cast<short>(on))->GetMeasIndex(meas);
+                            redrawn.push_back(MeasuresOf(on, index, index));
+                        }
+                    }
+            });
         });
         std::vector<std::string> problems;
         for (const std::string& change : kvtest::MusicChanges(expected, kvtest::MusicOf(Doc())))

@@ -7,6 +7,7 @@
 
 #include "document/UndoEntry.h"
 #include "model/KVStaff.h"
+#include "model/PitchMath.h"
 #include "timing/InsertState.h"
 #include "timing/TieSlurDirection.h"
 
@@ -253,6 +254,25 @@ TEST_F(TieSlurTest, ASemitoneHigherSecondNoteTakesTheFirstKeyWhenTied)
     ASSERT_EQ(Doc().BindNoteByTie(a, b, 10, 4, 14, kSetGivenShape, kTieAlways, kTieSideByNote), 1);
     EXPECT_EQ(b->GetMidiKey(), 64);
     EXPECT_EQ(Links(a).front()->m_byKind, MSG_TIE);
+
+    // The notes the second was tied on to take the key too, and are spelled
+    // with it: B flat tied on to B flat and over the bar line to A sharp,
+    // bound to a B before it, leaves every note sounding B, and the tie over
+    // the bar line carries no stale flat that would hide the last note's
+    // own sign.
+    CKVMsg* natural = Note(m, 128, B4);
+    CKVMsg* flat = Note(m, 160, B4, 1, ACCI_FLAT);
+    CKVMsg* held = Note(m, 192, B4);
+    CKVMsg* over = Note(Meas(0, 1), 0, A4, 1, ACCI_SHARP);
+    flat->SetMidiKey(70);
+    held->SetMidiKey(70);
+    over->SetMidiKey(70);
+    score->Tie(flat, held);
+    score->Tie(held, over);
+    ASSERT_EQ(Doc().BindNoteByTie(natural, flat, 10, 4, 14, kSetGivenShape, kTieAlways, kTieSideByNote), 1);
+    EXPECT_EQ(over->GetMidiKey(), 71);
+    EXPECT_EQ(kvpitch::AccidentalCodeOf(held->m_byAccidental), ACCI_NONE);
+    EXPECT_EQ(over->GetMidiKeyFromPosY(nullptr, nullptr), 71);
 }
 
 TEST_F(TieSlurTest, RefusedTiesChangeNothing)
