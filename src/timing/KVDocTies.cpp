@@ -462,6 +462,14 @@ int CKVDoc::BindNoteByTie(CKVMsg* a, CKVMsg* b, int height, int x, int y, int ke
     }
     for (CKVMeas* meas : changed)
         RederiveAccidentals(meas);
+    if (keyA != keyB) {
+        // A note the tie hides the accidental of keeps its spelling there, so
+        // one left at its old step would draw a key it no longer sounds.
+        std::vector<CKVMeas*> moved;
+        tielink::StandAlongTies(*keyTarget, moved);
+        for (CKVMeas* meas : moved)
+            RederiveAccidentals(meas);
+    }
     if ((b->m_byAccidental & ACCI_CODE_MASK) != ACCI_NONE)
         RederiveAccidentals(tickmath::MeasureOf(b));
     plan.SpellUntiedEnds();

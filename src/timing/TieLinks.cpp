@@ -619,6 +619,32 @@ bool StandWithTieStart(CKVMsg& note)
     return first && TieStartComesFirst(note) && StandWith(note, first, &note, !kJudgeTieRule);
 }
 
+void StandAlongTies(CKVMsg& note, std::vector<CKVMeas*>& changed)
+{
+    // Bounded as SpellTiedOnAlike's walk: a damaged chain may turn back.
+    constexpr int kBound = tickmath::kMaxChildWalkDepth * 1024;
+    CKVMsg* first = &note;
+    for (int n = 0; n < kBound; ++n) {
+        CKVMsg* before = TiedFrom(*first);
+        if (!before || before == &note)
+            break;
+        first = before;
+    }
+    CKVMsg* at = first;
+    for (int n = 0; n < kBound; ++n) {
+        CKVMsg* next = TiedInto(*at);
+        CKVMeas* meas = next ? tickmath::MeasureOf(next) : nullptr;
+        if (!next || next == first || !meas)
+            return;
+        if (MayChangeNow(*meas) && StandWithTieStart(*next)) {
+            CKVMeas* context = kvpitch::ContextMeasure(*next);
+            if (context && std::find(changed.begin(), changed.end(), context) == changed.end())
+                changed.push_back(context);
+        }
+        at = next;
+    }
+}
+
 bool TakeKeyOfLinkStart(CKVMsg& note)
 {
     if (note.m_byKind != MSG_NOTE || kvpitch::IsCrossStaff(note) ||

@@ -194,6 +194,13 @@ bool StandWithLinkedNote(CKVMsg& note);
 // Only where the walk meets that note first (TieStartComesFirst).
 bool StandWithTieStart(CKVMsg& note);
 
+// The same for every note of the chain of ties a note belongs to, from the
+// chain's first note on, once the keys the chain took are spelled: a held
+// note the walk of its measure leaves at its old step joins the step of the
+// note it continues. Appends the measures of the notes that moved, each once,
+// to `changed`: they are to be spelled again.
+void StandAlongTies(CKVMsg& note, std::vector<CKVMeas*>& changed);
+
 // After a note was put at a step with the accidental it writes (a drag):
 // where it writes none and stands at the step of the note that a tie or
 // slur ends in it from, it reads as that note sounds, so long as the tie

@@ -120,7 +120,8 @@ TEST_F(ClefTempoBarTest, TheClefInForceIsCarriedFromAMeasureToTheEnd)
 // takes: that note is drawn at its key under the clef in force where it
 // stands, at its first note's step (a note that carried its key over the bar
 // line writing nothing still does), the two stay tied, and undo gives the
-// score back.
+// score back. So too where the tie tool gives a chain of ties that joined
+// two steps another key.
 TEST_F(ClefTempoBarTest, ATieEndStandsAtItsKeyUnderTheClefInForceAtIt)
 {
     constexpr BYTE kTreble = 1;
@@ -171,7 +172,38 @@ TEST_F(ClefTempoBarTest, ATieEndStandsAtItsKeyUnderTheClefInForceAtIt)
         Step undo = Step::HostBacksUp;
         bool drawnRightBefore = true;
     };
+    // A G#4 that writes its sharp before the bar line, tied over it to the
+    // A flat four flats give (a tie between two steps), after a G4 or not.
+    constexpr bool kWithoutG = false;
+    const auto overTheBarAsAFlat = [&](bool withG) {
+        score->Setup(score->Meas(0, 2), {.keyType = CKVMeas::KEY_FLATS, .keyCount = 4});
+        if (withG)
+            note(1, 0, kG4Y, DUR_HALF, kG4);
+        score->Tie(note(1, 128, kG4Y, DUR_HALF, kGSharp4, 1, ACCI_SHARP), note(2, 0, kA4Y, DUR_HALF, kGSharp4));
+    };
     const std::vector<Row> rows {
+        {"the G4 before a G#4 tied over the bar line to an A flat tied onto the G#4",
+         [&] { overTheBarAsAFlat(!kWithoutG); },
+         [&] {
+             CKVMeas* meas = score->Meas(0, 1);
+             EXPECT_EQ(Doc().BindNoteByTie(meas->GetMsg(0), meas->GetMsg(1), 10, 4, 14, kSetGivenShape, kTieAlways,
+                                           kTieSideByNote),
+                       1);
+         },
+         2, kG4, kG4, kTreble},
+        {"an A4 after an A flat tied from a G#4 over the bar line tied onto the A flat, the chain standing at the "
+         "step of the G#4",
+         [&] {
+             overTheBarAsAFlat(kWithoutG);
+             note(2, 128, kA4Y, DUR_HALF, kA4, 1, ACCI_NATURAL);
+         },
+         [&] {
+             CKVMeas* meas = score->Meas(0, 2);
+             EXPECT_EQ(Doc().BindNoteByTie(meas->GetMsg(1), meas->GetMsg(0), 10, 4, 14, kSetGivenShape, kTieAlways,
+                                           kTieSideByNote),
+                       1);
+         },
+         2, kA4, kG4, kTreble},
         {"a bass clef between a C5 and the C5 it is tied to", [&] { halves(kC5Y, kC5, 1); }, [&] { middle(1); }, 1,
          kC5, kC5},
         {"a bass clef between a C5 of voice 1 and the C5 of voice 2 it is tied to", [&] { halves(kC5Y, kC5, 2); },
