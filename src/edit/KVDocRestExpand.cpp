@@ -66,28 +66,47 @@ bool RangeOf(CKVDoc& doc, bool all, int& first, int& last)
     return first >= 0 && first <= last;
 }
 
-// Whether a staff's measure in a compressed rest's column is a compressed
-// rest itself. One that is not (a staff added after the rests were
-// compressed, or notes, rests or marks put there since) holds what the
-// staff has there, which the expansion keeps.
-bool Compressed(CKVMeas& meas)
+// Whether a staff's measure in a compressed rest's column is nothing but a
+// compressed rest. One that is not (a staff added after the rests were
+// compressed, or notes, rests or marks put there since, even beside the
+// compressed rest by a drop) holds what the staff has there, which the
+// expansion keeps.
+bool OnlyCompressed(CKVMeas& meas)
 {
-    return meas.IsRestCompMeas(nullptr) != 0;
+    if (meas.IsRestCompMeas(nullptr) == 0)
+        return false;
+    for (short k = 0; k < meas.GetMsgNum(); ++k) {
+        const CKVMsg* child = meas.GetMsg(k);
+        if (child && child->m_byKind != MSG_MULTIREST)
+            return false;
+    }
+    return true;
 }
 
 // How far on each staff the measure that goes lies from the compressed one
 // at `index` once `count` measures follow it: a staff whose measure there
-// is no compressed rest keeps it as the first of the plain measures and
-// gives up the last new one.
+// holds more than a compressed rest keeps it as the first of the plain
+// measures and gives up the last new one.
 std::vector<int> RunShift(CKVSystem& master, int index, int count)
 {
     std::vector<int> shift(static_cast<size_t>(master.GetStaffNum()), 0);
     for (short s = 0; s < master.GetStaffNum(); ++s) {
         CKVStaff* staff = master.GetStaff(s);
-        if (CKVMeas* there = staff ? staff->GetMeas(index) : nullptr; there && !Compressed(*there))
+        if (CKVMeas* there = staff ? staff->GetMeas(index) : nullptr; there && !OnlyCompressed(*there))
             shift[static_cast<size_t>(s)] = count;
     }
     return shift;
+}
+
+// A kept measure is a plain one now: the compressed rest it carried beside
+// its music goes.
+void DropCompressedRests(CKVMeas& meas)
+{
+    for (short k = static_cast<short>(meas.GetMsgNum() - 1); k >= 0; --k) {
+        const CKVMsg* child = meas.GetMsg(k);
+        if (child && child->m_byKind == MSG_MULTIREST)
+            meas.RemoveMsgAt(k);
+    }
 }
 
 } // namespace
@@ -113,6 +132,11 @@ void CKVDoc::UnCompressRestMeas(short mode)
         if (!InsertMeasures(index, count, 1, staves, every.data(), 0))
             continue;
         DeleteMeasureRun(*this, index, index, shift);
+        for (short s = 0; s < staves; ++s) {
+            CKVMeas* kept = shift[static_cast<size_t>(s)] != 0 ? master->GetStaff(s)->GetMeas(index) : nullptr;
+            if (kept)
+                DropCompressedRests(*kept);
+        }
         for (int m = index; m < index + count; ++m) {
             time.ApplyTo(*this, m);
             for (short s = 0; s < staves; ++s) {

@@ -231,6 +231,7 @@ TEST_F(RestExpandTest, AFourMeasureRestAtTheEndBecomesFourMeasures)
 struct ColumnRow {
     const char* name;
     bool note; // a note there, else a rest alone
+    bool beside; // put beside a compressed rest of the staff's own, as a drop does
 };
 
 class RestExpandKeepsTest : public RestExpandTest, public ::testing::WithParamInterface<ColumnRow> {};
@@ -240,6 +241,18 @@ TEST_P(RestExpandKeepsTest, AStaffWhoseMeasureInTheColumnHoldsMusicKeepsItAtTheC
     score->Symbol(Meas(0, 2), MSG_MULTIREST, 0)->m_wObjWord = 3;
     CKVMsg* put = GetParam().note ? score->Note(Meas(1, 2), {.x = 0, .y = -8})
                                   : ScoreBuilder::Rest(Meas(1, 2), {.x = 0, .y = -8});
+    if (GetParam().beside) {
+        // Ahead of the music, where a drop leaves it: the measure still
+        // reads as a compressed rest.
+        CKVMsg* compressed = score->Symbol(Meas(1, 2), MSG_MULTIREST, 0);
+        compressed->m_wObjWord = 3;
+        auto& refs = Meas(1, 2)->m_arrMsgRef;
+        const int at = refs.GetAt(0)->dwMsgId == compressed->m_dwMsgId ? 0 : 1;
+        MsgRef* ref = refs.GetAt(at);
+        refs.RemoveAt(at);
+        refs.InsertAt(0, ref);
+        ASSERT_EQ(Meas(1, 2)->IsRestCompMeas(nullptr), 3);
+    }
     const BYTE held = put->GetMidiKey();
     const BYTE kind = put->m_byKind;
     const BYTE after = score->Note(Meas(1, 3), {.x = 0})->GetMidiKey();
@@ -261,7 +274,9 @@ TEST_P(RestExpandKeepsTest, AStaffWhoseMeasureInTheColumnHoldsMusicKeepsItAtTheC
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RestExpandKeepsTest,
-                         ::testing::Values(ColumnRow {"Notes", true}, ColumnRow {"RestAlone", false}),
+                         ::testing::Values(ColumnRow {"Notes", true, false}, ColumnRow {"RestAlone", false, false},
+                                           ColumnRow {"NotesBesideACompressedRest", true, true},
+                                           ColumnRow {"RestBesideACompressedRest", false, true}),
                          [](const ::testing::TestParamInfo<ColumnRow>& info) { return info.param.name; });
 
 TEST_F(RestExpandTest, TheSelectedRangeOnly)
