@@ -823,6 +823,11 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
     // note showed the accidental its tie hides; placed by time, they may
     // stand on the other side of an accidental another voice wrote.
     spell();
+    // A copy keeps the member marks its image gave it, which no walk may
+    // have set there. The walk sets them from where each symbol now hangs,
+    // as the swap of an undo or redo does, so the measure saves alike
+    // before and after these.
+    ResetGetNextMsg(kChordNotesSingly, kWalkTreeOrder, kWalkOwnStaff, kWalkKeepAll);
 
     if (targetStaff)
         nPasteEndMeas = targetStaff->GetMeasIndex(this);
