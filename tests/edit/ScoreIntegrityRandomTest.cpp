@@ -4141,11 +4141,13 @@ protected:
     }
 
     // The first notes of the ties that start or end in a measure and that
-    // the tie rule refuses, each with its id.
+    // the tie rule refuses, each with its id. A tie may end there from any
+    // earlier measure: measures inserted under a tie leave it running over
+    // them, and re-judging the measure it ends in makes it a slur.
     std::map<SoundingNote, DWORD> RefusedTiesInto(int staff, LONG meas)
     {
         std::map<SoundingNote, DWORD> starts;
-        for (LONG m = meas - 1; m <= meas; ++m)
+        for (LONG m = 0; m <= meas; ++m)
             for (CKVMsg* start : TieStartsIn(staff, m))
                 for (CKVMsg* link : tickmath::LiveChildren(*start))
                     if (CKVMsg* end = link->m_byKind == MSG_TIE && link->m_dwWord == start->m_dwMsgId
@@ -4252,7 +4254,7 @@ protected:
         // makes it.
         kvtest::Music after = kvtest::MusicOf(Doc());
         std::set<SoundingNote> tiedOn;
-        for (LONG m = at.meas - 1; m <= at.meas + 1; ++m)
+        for (LONG m = 0; m <= at.meas + 1; ++m)
             for (CKVMsg* start : TieStartsIn(at.staff, m)) {
                 tiedOn.insert(SoundingOf(*start));
                 if (slurred.count(SoundingOf(*start)))
