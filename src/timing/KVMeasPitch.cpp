@@ -239,8 +239,10 @@ void CKVMeas::SpellTiesAlike()
 {
     // The notes take the written accidental of the note they continue,
     // which hides it. In a later measure a note that wrote its own
-    // accidental, for itself and the notes after it, now writes none: that
-    // measure is spelled again; this one its caller spells.
+    // accidental, for itself and the notes after it, now writes none: the
+    // notes of that measure that then show another key than they sound
+    // write their own, and every other accidental there stays the user's;
+    // this measure its caller spells.
     std::vector<CKVMeas*> changed;
     for (DWORD id : WalkCopy(*this, 0)) {
         CKVMsg* msg = tickmath::Resolve(*this, id);
@@ -249,7 +251,7 @@ void CKVMeas::SpellTiesAlike()
     }
     for (CKVMeas* meas : changed) {
         if (meas != this)
-            meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+            spacing::SpellOffKeyNotes(*meas);
     }
 }
 

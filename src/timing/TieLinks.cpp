@@ -12,6 +12,7 @@
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
 #include "timing/MsgTimeOrder.h"
+#include "timing/SpacingSpelling.h"
 
 #include <algorithm>
 
@@ -393,9 +394,17 @@ bool SpellUntied(CKVMsg& note)
     CKVMeas* meas = kvpitch::ContextMeasure(note);
     if (!meas || !MayChangeNow(*meas) || !UntiedShowsOtherwise(note))
         return false;
+    // Only what no longer sounds its key is spelled: the note writes the
+    // accidental the tie carried, and every other note keeps the accidental
+    // the user saw, though the one now written makes it redundant.
+    spacing::SpellOffKeyNotes(*meas);
+    if (note.GetMidiKeyFromPosY(nullptr, nullptr) == note.GetMidiKey())
+        return true;
     // The note kept the step of the note it continued, from which no single
     // accidental may reach its key now: it moves to a step that one reaches.
-    meas->UpdateNoteKeySignature(kKeepSpelling, kAllowStepMove, kReorderChords, 0);
+    note.UpdateNoteKeySignature(kKeepSpelling, kAllowStepMove);
+    note.MakeNoteMarkCtrl();
+    spacing::SpellOffKeyNotes(*meas);
     return true;
 }
 

@@ -1334,6 +1334,18 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_EQ(Doc().DetailMsgMoveUpDown(1, 3), 1);
              ExpectNoTieEnd(Live(0, 1, 0));
          }},
+        {"the same, with a later C sharp in measure 1 that writes its own sharp: it keeps the sharp the user saw",
+         [&] {
+             tiedOverTheBar(c4, kCSharp4);
+             noteIn(1, 128, c4, 1, ACCI_SHARP, kCSharp4);
+         },
+         [&] {
+             hostStepOver([&] { SelectMeas(0, 0); });
+             ASSERT_EQ(Doc().DetailMsgMoveUpDown(1, 3), 1);
+             ExpectNoTieEnd(Live(0, 1, 0));
+             ASSERT_NE(Live(0, 1, 1), nullptr);
+             EXPECT_EQ(Live(0, 1, 1)->m_byAccidental & ACCI_CODE_MASK, ACCI_SHARP);
+         }},
         {"a key change to G major transposing up takes an F sharp tied over the bar line to a C sharp that "
          "shows its sharp for itself alone: the F sharp after it in its measure becomes a C sharp that writes one",
          fSharpTiedIntoAWrittenFSharp,
