@@ -4234,6 +4234,24 @@ protected:
              std::to_string(chord->m_byVoice));
         const std::set<SoundingNote> slurred = SlurStartsInto(at.staff, at.meas);
         const std::map<SoundingNote, DWORD> refused = RefusedTiesInto(at.staff, at.meas);
+        // A refused tie out of the measure, left running over measures
+        // inserted under it, becomes a slur, and its end note then writes the
+        // accidental the tie carried: its measure is spelled again too.
+        std::set<LONG> refusedEnds;
+        for (CKVMsg* start : TieStartsIn(at.staff, at.meas))
+            for (CKVMsg* link : tickmath::LiveChildren(*start))
+                if (CKVMsg* end = link->m_byKind == MSG_TIE && link->m_dwWord == start->m_dwMsgId
+                                      ? tickmath::Resolve(*start, static_cast<DWORD>(link->m_lHeight))
+                                      : nullptr;
+                    end && !Doc().IsEnableBindByTie(start, end, 0))
+                    for (LONG m = at.meas + 2; m < Measures(); ++m)
+                        if (MasterMeas(at.staff, m) == tickmath::MeasureOf(end))
+                            refusedEnds.insert(m);
+        const auto spelled = [&, near = MeasuresOf(at.staff, at.meas - 1, at.meas + 1)](const std::string& measure) {
+            return near(measure) || std::any_of(refusedEnds.begin(), refusedEnds.end(), [&](LONG m) {
+                       return MeasuresOf(at.staff, m, m)(measure);
+                   });
+        };
         Run([&] {
             Doc().ResetBackup();
             MasterMeas(at.staff, at.meas)->ObjectBackup(kBackupRecorded, kBackupAlone);
@@ -4244,8 +4262,7 @@ protected:
                 return;
             Doc().m_pLastMember = liveChord;
             Doc().m_pLastGroup = liveGroup;
-            KeepsAccidentalsBeyond("a chord's note deleted", MeasuresOf(at.staff, at.meas - 1, at.meas + 1),
-                                   [&] { Doc().DeleteMsg(liveNote, 1); });
+            KeepsAccidentalsBeyond("a chord's note deleted", spelled, [&] { Doc().DeleteMsg(liveNote, 1); });
             Doc().m_pLastMember = nullptr;
             Doc().m_pLastGroup = nullptr;
         });
