@@ -20,6 +20,18 @@ namespace tielink {
 
 namespace {
 
+// A chain of ties is as long as the notes of a staff at most; a walk along
+// a damaged one that turns back on itself stops at this bound.
+constexpr int kTieChainBound = tickmath::kMaxChildWalkDepth * 1024;
+
+// Adds the measure that spells `note` to `changed`, once.
+void ListContextOnce(CKVMsg& note, std::vector<CKVMeas*>& changed)
+{
+    CKVMeas* context = kvpitch::ContextMeasure(note);
+    if (context && std::find(changed.begin(), changed.end(), context) == changed.end())
+        changed.push_back(context);
+}
+
 // Calls visit(note) for every note of a measure: direct children, chord
 // members and the members of beam groups, however they nest.
 template <class Visit>
@@ -328,9 +340,7 @@ void SpellTiedOnAlike(CKVMsg& note, int fromY, int steps, std::vector<CKVMeas*>&
         return;
     const kvpitch::StaffUnits units = kvpitch::UnitsOf(note);
     CKVMsg* at = &note;
-    // A chain of ties is as long as the notes of a staff at most; a damaged
-    // one that turns back on itself stops at the bound.
-    for (int n = 0; n < tickmath::kMaxChildWalkDepth * 1024; ++n) {
+    for (int n = 0; n < kTieChainBound; ++n) {
         if (!(at->m_wFlag & MSGFLAG_TIE_START))
             return;
         CKVMsg* next = TiedInto(*at);
@@ -340,9 +350,7 @@ void SpellTiedOnAlike(CKVMsg& note, int fromY, int steps, std::vector<CKVMeas*>&
         kvpitch::MoveSteps(*next, steps, units);
         kvpitch::SetAccidentalCode(*next, code);
         next->MakeNoteMarkCtrl();
-        CKVMeas* context = kvpitch::ContextMeasure(*next);
-        if (context && std::find(changed.begin(), changed.end(), context) == changed.end())
-            changed.push_back(context);
+        ListContextOnce(*next, changed);
         at = next;
     }
 }
@@ -356,8 +364,7 @@ void CarryKey(CKVMsg& note, Next next, std::vector<CKVMeas*>& changed)
 {
     const BYTE key = note.GetMidiKey();
     CKVMsg* at = &note;
-    // Bounded as SpellTiedOnAlike's walk: a damaged chain may turn back.
-    for (int n = 0; n < tickmath::kMaxChildWalkDepth * 1024; ++n) {
+    for (int n = 0; n < kTieChainBound; ++n) {
         CKVMsg* other = next(*at);
         CKVMeas* meas = other ? tickmath::MeasureOf(other) : nullptr;
         if (!other || other == &note || other->m_byKind != MSG_NOTE || !meas || !MayChangeNow(*meas))
@@ -505,8 +512,7 @@ void HoldTiedOn(CKVMsg& note)
     if (!doc || !doc->IsReqBackup())
         return;
     CKVMsg* at = &note;
-    // Bounded as SpellTiedOnAlike's walk: a damaged chain may turn back.
-    for (int n = 0; n < tickmath::kMaxChildWalkDepth * 1024; ++n) {
+    for (int n = 0; n < kTieChainBound; ++n) {
         CKVMsg* next = TiedInto(*at);
         CKVMeas* meas = next ? tickmath::MeasureOf(next) : nullptr;
         if (!next || next == &note || !meas)
@@ -630,26 +636,21 @@ bool StandWithTieStart(CKVMsg& note)
 
 void StandAlongTies(CKVMsg& note, std::vector<CKVMeas*>& changed)
 {
-    // Bounded as SpellTiedOnAlike's walk: a damaged chain may turn back.
-    constexpr int kBound = tickmath::kMaxChildWalkDepth * 1024;
     CKVMsg* first = &note;
-    for (int n = 0; n < kBound; ++n) {
+    for (int n = 0; n < kTieChainBound; ++n) {
         CKVMsg* before = TiedFrom(*first);
         if (!before || before == &note)
             break;
         first = before;
     }
     CKVMsg* at = first;
-    for (int n = 0; n < kBound; ++n) {
+    for (int n = 0; n < kTieChainBound; ++n) {
         CKVMsg* next = TiedInto(*at);
         CKVMeas* meas = next ? tickmath::MeasureOf(next) : nullptr;
         if (!next || next == first || !meas)
             return;
-        if (MayChangeNow(*meas) && StandWithTieStart(*next)) {
-            CKVMeas* context = kvpitch::ContextMeasure(*next);
-            if (context && std::find(changed.begin(), changed.end(), context) == changed.end())
-                changed.push_back(context);
-        }
+        if (MayChangeNow(*meas) && StandWithTieStart(*next))
+            ListContextOnce(*next, changed);
         at = next;
     }
 }
