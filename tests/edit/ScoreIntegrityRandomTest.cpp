@@ -3996,6 +3996,22 @@ protected:
 
     static void Untie(kvtest::Music& music, DWORD note, int key) { TieOn(music, note, key, false); }
 
+    // The same for one note of a unison: only one of the keys held twice
+    // changes.
+    static void TieOneOn(kvtest::Music& music, DWORD note, int key, bool tied)
+    {
+        for (auto& [where, line] : music)
+            for (kvtest::Sounded& s : line)
+                if (std::find(s.notes.begin(), s.notes.end(), note) != s.notes.end()) {
+                    const auto held = std::find(s.keys.begin(), s.keys.end(), std::pair {key, !tied});
+                    if (held == s.keys.end())
+                        return;
+                    held->second = tied;
+                    std::sort(s.keys.begin(), s.keys.end());
+                    return;
+                }
+    }
+
     // A tie or slur deleted as the host deletes the one its hit test named,
     // after backing up the measure of its first note: a tie's first note is
     // no longer tied on, and nothing else of the music changes; only the
@@ -4123,11 +4139,20 @@ protected:
 
     std::vector<CKVMsg*> TieStartsIn(int staff, LONG meas) { return LinkStartsIn(staff, meas, MSG_TIE); }
 
-    // The first notes of the slurs that start or end in a measure, tied on
-    // by no tie.
-    std::set<SoundingNote> SlurStartsInto(int staff, LONG meas)
+    // A note's sound as the re-judging of links sees it: grace notes of one
+    // key that lead the same note count as one, as re-spacing may reorder
+    // them.
+    static SoundingNote Judged(SoundingNote sounding)
     {
-        std::set<SoundingNote> starts;
+        std::get<5>(sounding) = std::min(std::get<5>(sounding), 0);
+        return sounding;
+    }
+
+    // The first notes of the slurs that start or end in a measure, tied on
+    // by no tie, counted by sound: a unison holds one sound twice.
+    std::multiset<SoundingNote> SlurStartsInto(int staff, LONG meas)
+    {
+        std::multiset<SoundingNote> starts;
         for (LONG m = meas - 1; m <= meas; ++m)
             for (CKVMsg* start : LinkStartsIn(staff, m, MSG_SLUR))
                 for (CKVMsg* link : tickmath::LiveChildren(*start))
@@ -4136,26 +4161,37 @@ protected:
                                           : nullptr;
                         end && (m == meas || tickmath::MeasureOf(end) == MasterMeas(staff, meas)) &&
                         !(start->m_wFlag & MSGFLAG_TIE_START))
-                        starts.insert(SoundingOf(*start));
+                        starts.insert(Judged(SoundingOf(*start)));
         return starts;
     }
 
-    // The first notes of the ties that start or end in a measure and that
-    // the tie rule refuses, each with its id. A tie may end there from any
-    // earlier measure: measures inserted under a tie leave it running over
-    // them, and re-judging the measure it ends in makes it a slur.
-    std::map<SoundingNote, DWORD> RefusedTiesInto(int staff, LONG meas)
+    // The first notes of the ties that start in the measures up to `last`,
+    // counted by sound, leaving out those of `gone`.
+    std::multiset<SoundingNote> TiedOnUpTo(int staff, LONG last, const std::set<DWORD>& gone = {})
     {
-        std::map<SoundingNote, DWORD> starts;
-        for (LONG m = 0; m <= meas; ++m)
+        std::multiset<SoundingNote> starts;
+        for (LONG m = 0; m <= last; ++m)
             for (CKVMsg* start : TieStartsIn(staff, m))
+                if (!gone.count(start->m_dwMsgId))
+                    starts.insert(Judged(SoundingOf(*start)));
+        return starts;
+    }
+
+    // The first notes of the slurs that start in the measures up to `last`
+    // and join notes the tie rule refuses to tie, by sound.
+    std::multimap<SoundingNote, CKVMsg*> RefusedSlursUpTo(int staff, LONG last)
+    {
+        std::multimap<SoundingNote, CKVMsg*> starts;
+        for (LONG m = 0; m <= last; ++m)
+            for (CKVMsg* start : LinkStartsIn(staff, m, MSG_SLUR))
                 for (CKVMsg* link : tickmath::LiveChildren(*start))
-                    if (CKVMsg* end = link->m_byKind == MSG_TIE && link->m_dwWord == start->m_dwMsgId
+                    if (CKVMsg* end = link->m_byKind == MSG_SLUR && link->m_dwWord == start->m_dwMsgId
                                           ? tickmath::Resolve(*start, static_cast<DWORD>(link->m_lHeight))
                                           : nullptr;
-                        end && (m == meas || tickmath::MeasureOf(end) == MasterMeas(staff, meas)) &&
-                        !Doc().IsEnableBindByTie(start, end, 0))
-                        starts[SoundingOf(*start)] = start->m_dwMsgId;
+                        end && !(start->m_wFlag & MSGFLAG_TIE_START) && !Doc().IsEnableBindByTie(start, end, 0)) {
+                        starts.emplace(Judged(SoundingOf(*start)), start);
+                        break;
+                    }
         return starts;
     }
 
@@ -4225,15 +4261,18 @@ protected:
             std::erase_if(line, [](const kvtest::Sounded& s) { return !s.rest && s.keys.empty(); });
         }
         std::erase_if(expected, [](const auto& voice) { return voice.second.empty(); });
+        std::set<DWORD> untied {note->m_dwMsgId};
         for (CKVMsg* link : tickmath::LiveChildren(*note))
             if (link->m_byKind == MSG_TIE && static_cast<DWORD>(link->m_lHeight) == note->m_dwMsgId)
-                if (CKVMsg* from = tickmath::Resolve(*note, link->m_dwWord); from && from != note)
-                    Untie(expected, from->m_dwMsgId, from->GetMidiKey());
+                if (CKVMsg* from = tickmath::Resolve(*note, link->m_dwWord); from && from != note) {
+                    TieOneOn(expected, from->m_dwMsgId, from->GetMidiKey(), false);
+                    untied.insert(from->m_dwMsgId);
+                }
         Note("delete key " + kvtest::KeyName(note->GetMidiKey()) + " of the chord at " +
              std::to_string(chord->m_nPosX) + " of " + MeasureNamed(at.staff, at.meas) + " voice " +
              std::to_string(chord->m_byVoice));
-        const std::set<SoundingNote> slurred = SlurStartsInto(at.staff, at.meas);
-        const std::map<SoundingNote, DWORD> refused = RefusedTiesInto(at.staff, at.meas);
+        const std::multiset<SoundingNote> slurred = SlurStartsInto(at.staff, at.meas);
+        const std::multiset<SoundingNote> tiedBefore = TiedOnUpTo(at.staff, at.meas + 1, untied);
         // A refused tie out of the measure, left running over measures
         // inserted under it, becomes a slur, and its end note then writes the
         // accidental the tie carried: its measure is spelled again too.
@@ -4266,23 +4305,35 @@ protected:
             Doc().m_pLastMember = nullptr;
             Doc().m_pLastGroup = nullptr;
         });
-        // The delete judges its measure's links again: a slur whose notes the
-        // tie rule lets be tied becomes a tie, as every re-judging command
-        // makes it.
+        // The delete re-times and re-spaces the voice and judges its
+        // measure's links again by where the notes now stand: a slur whose
+        // notes the tie rule lets be tied becomes a tie, and a tie the rule
+        // refuses (one an earlier command left standing over notes of its
+        // voice, or one over a grace note that the spacing set between its
+        // notes, or between two grace notes it set at one place) becomes a
+        // slur. Ties are matched by sound, as the backup gives the notes new
+        // ids, and counted, as a unison may tie one of its notes alone.
         kvtest::Music after = kvtest::MusicOf(Doc());
-        std::set<SoundingNote> tiedOn;
+        const std::multiset<SoundingNote> tiedAfter = TiedOnUpTo(at.staff, at.meas + 1);
+        std::map<SoundingNote, int> moreTies;
+        for (const SoundingNote& sounding : tiedAfter)
+            ++moreTies[sounding];
+        for (const SoundingNote& sounding : tiedBefore)
+            --moreTies[sounding];
+        std::map<SoundingNote, int> madeTies;
         for (LONG m = 0; m <= at.meas + 1; ++m)
-            for (CKVMsg* start : TieStartsIn(at.staff, m)) {
-                tiedOn.insert(SoundingOf(*start));
-                if (slurred.count(SoundingOf(*start)))
-                    Untie(after, start->m_dwMsgId, start->GetMidiKey());
+            for (CKVMsg* start : TieStartsIn(at.staff, m))
+                if (const SoundingNote sounding = Judged(SoundingOf(*start));
+                    madeTies[sounding] < std::min<int>(moreTies[sounding], static_cast<int>(slurred.count(sounding)))) {
+                    ++madeTies[sounding];
+                    TieOneOn(after, start->m_dwMsgId, start->GetMidiKey(), false);
+                }
+        std::map<SoundingNote, int> madeSlurs;
+        for (const auto& [sounding, start] : RefusedSlursUpTo(at.staff, at.meas + 1))
+            if (madeSlurs[sounding] < -moreTies[sounding]) {
+                ++madeSlurs[sounding];
+                TieOneOn(after, start->m_dwMsgId, start->GetMidiKey(), true);
             }
-        // The same re-judging makes a slur of a tie that the rule refused
-        // before the delete, one an earlier command left standing over
-        // notes of its voice: its first note is tied on no more.
-        for (const auto& [sounding, id] : refused)
-            if (!tiedOn.count(sounding))
-                Untie(expected, id, std::get<4>(sounding));
         std::vector<std::string> problems;
         for (const std::string& change : kvtest::MusicChanges(expected, after))
             problems.push_back("deleting a note of a chord changed more of the music than that note: " + change);
