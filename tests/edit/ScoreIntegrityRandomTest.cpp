@@ -4457,15 +4457,18 @@ protected:
             const auto now = after.find(id);
             if (now == after.end() || !now->second.SamePlace(was) || now->second.accidental == was.accidental)
                 continue;
-            // A note that stood at one place with a note before it at its
-            // step read the accidental either wrote; set apart, it reads the
-            // earlier one's and may have to write its own.
-            const auto together = [](const std::map<DWORD, kvtest::StepPlace>& places, DWORD other, short x) {
+            // A note that stood at one place and start with a note before
+            // it at its step read the accidental either wrote; set apart (a
+            // column move keeps the places of two voices together and their
+            // starts apart), it reads the earlier one's and may have to
+            // write its own.
+            const auto together = [](const std::map<DWORD, kvtest::StepPlace>& places, DWORD other,
+                                     const kvtest::StepPlace& note) {
                 const auto found = places.find(other);
-                return found != places.end() && found->second.x == x;
+                return found != places.end() && found->second.x == note.x && found->second.start == note.start;
             };
             if (std::any_of(was.before.begin(), was.before.end(), [&](DWORD other) {
-                    return together(before, other, old.x) != together(after, other, now->second.x);
+                    return together(before, other, old) != together(after, other, now->second);
                 }))
                 continue;
             if (touched(old.measure))

@@ -304,7 +304,7 @@ void AddStepPlaces(CKVMeas& meas, const std::string& name, const StaffUnits& uni
             continue;
         const int natural = PitchOfPosition(PitchY(*msg), clef, units).key;
         std::vector<DWORD>& before = atStep[natural];
-        places[msg->m_dwMsgId] = {name, msg->m_nPosX, natural, before, msg->m_byAccidental};
+        places[msg->m_dwMsgId] = {name, msg->m_nPosX, natural, before, msg->m_byAccidental, msg->m_nPerformStart};
         before.push_back(msg->m_dwMsgId);
     }
 }

@@ -47,6 +47,8 @@ struct StepPlace {
     int natural = 0;           // the natural key of its step
     std::vector<DWORD> before; // the notes the order takes before it there
     BYTE accidental = 0;       // its accidental byte
+    short start = 0;           // when it plays: notes at one place and start
+                               // read each other's accidentals
 
     bool SamePlace(const StepPlace& other) const
     {
