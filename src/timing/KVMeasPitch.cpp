@@ -120,7 +120,10 @@ short CKVMeas::SetParamFromMidiKey(const std::set<DWORD>* only)
                 a = ACCI_NONE;
             inForce.Set(natural.key, a);
         } else if (e == ACCI_NONE && s != ACCI_SHARP && s != ACCI_FLAT) {
-            // A value of a single key-signature symbol: left to the user.
+            // A value of a single key-signature symbol: left to the user,
+            // though what the note writes is in force for the notes after it.
+            if (a != ACCI_NONE)
+                inForce.Set(natural.key, a);
         } else if (e == ACCI_NATURAL) {
             if (a == ACCI_NATURAL)
                 a = ACCI_NONE;

@@ -243,6 +243,14 @@ TEST_F(ClefTempoBarTest, ATieEndStandsAtItsKeyUnderTheClefInForceAtIt)
              score->Tie(note(2, 32, kG4Y, DUR_QUARTER, kGSharp4, 1, ACCI_SHARP), note(2, 128, kG4Y, DUR_HALF, kGSharp4));
          },
          [&] { middle(1); }, 2, kGSharp4, kG4},
+        {"a bass clef put before a G#4 that writes its sharp and a G4 that writes its natural, tied to the G4 "
+         "after it, where a key symbol's natural stands at G under the bass clef",
+         [&] {
+             score->Symbol(score->Meas(0, 2), MSG_KEYSIGN, 0, 0)->m_wDuration = ACCI_NATURAL;
+             note(2, 32, kG4Y, DUR_QUARTER, kGSharp4, 1, ACCI_SHARP);
+             score->Tie(note(2, 96, kG4Y, DUR_QUARTER, kG4, 1, ACCI_NATURAL), note(2, 160, kG4Y, DUR_QUARTER, kG4));
+         },
+         [&] { middle(1); }, 2, kG4, kG4},
         {"a bass clef taken away after a B flat that carries its flat over the bar line",
          [&] {
              carriedFlat();
