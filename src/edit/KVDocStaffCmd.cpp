@@ -14,6 +14,7 @@
 #include "model/KVStaff.h"
 #include "model/KVSystem.h"
 #include "model/SelStaffList.h"
+#include "timing/TieLinks.h"
 
 #include <algorithm>
 #include <climits>
@@ -373,6 +374,10 @@ void CKVDoc::RetypeStaff(CKVStaff* staff, int mode, int clef, int lines, int siz
 {
     if (!staff)
         return;
+    // Taken while the staff has its old kind: a note that reads no pitch
+    // there takes its step from its key below, apart from the note it is
+    // tied to, and stands with it again afterwards.
+    tielink::HeldTies held(*staff, 0);
     if (staff->m_byStaffKind == CKVStaff::KIND_DRUM && mode != CKVSystem::MODE_DRUM)
         staff->SetHead(0, nullptr);
     if (staff->m_byStaffKind == CKVStaff::KIND_FREE_LINE) {
@@ -445,5 +450,7 @@ void CKVDoc::RetypeStaff(CKVStaff* staff, int mode, int clef, int lines, int siz
     }
     if (CKVMeas* first = staff->GetMeas(0))
         UpdateClefType(first, static_cast<short>(clef), 0);
+    for (CKVMeas* moved : held.Rejoin())
+        moved->UpdatePos(0, kStemOfVoice, 0, 0);
     m_bModified = 1;
 }
