@@ -261,6 +261,14 @@ TEST_F(ClefTempoBarTest, ATieEndStandsAtItsKeyUnderTheClefInForceAtIt)
              Doc().ChangeStaffType(0, CKVSystem::MODE_NORMAL, kTreble, 5, 100);
          },
          2, kAFlat4, kA4},
+        {"a staff retyped as a staff of six lines, a G#4 that writes its sharp tied over the bar line into a "
+         "measure of its own clef",
+         [&] {
+             score->Tie(note(1, 0, kG4Y, DUR_WHOLE, kGSharp4, 1, ACCI_SHARP),
+                        note(2, 0, kG4Y, DUR_WHOLE, kGSharp4, 1, ACCI_SHARP));
+             EXPECT_EQ(Doc().UpdateClefType(score->Meas(0, 2), kBass, 0), 1);
+         },
+         [&] { Doc().ChangeStaffType(0, CKVSystem::MODE_FREE_LINE, kTreble, 6, 100); }, 2, kGSharp4, kG4},
     };
     const kvpitch::StaffUnits units = kvpitch::UnitsOf(8);
     for (const Row& row : rows) {
