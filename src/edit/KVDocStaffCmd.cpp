@@ -13,7 +13,11 @@
 #include "model/KVPage.h"
 #include "model/KVStaff.h"
 #include "model/KVSystem.h"
+#include "model/PitchMath.h"
 #include "model/SelStaffList.h"
+#include "model/TickMath.h"
+#include "timing/SpacingSpelling.h"
+#include "timing/TieLinks.h"
 
 #include <algorithm>
 #include <climits>
@@ -364,6 +368,39 @@ int CKVDoc::MoveStaff(int a, int b, DWORD)
     return 1;
 }
 
+namespace {
+
+// On a staff of its own number of lines, a note under the clef that reads
+// no pitch writes no accidental, as one placed there from its key does: a
+// note it is tied into under a clef that reads one then shows its own
+// accidental, and its measure is spelled to match.
+void DropUnreadAccidentals(CKVStaff& staff)
+{
+    if (staff.m_byStaffKind != CKVStaff::KIND_FREE_LINE)
+        return;
+    std::vector<CKVMeas*> spell;
+    for (LONG m = 0; m < staff.GetMeasNum(); ++m) {
+        CKVMeas* meas = staff.GetMeas(m);
+        for (CKVMsg* note : meas ? tielink::NotesOf(*meas) : std::vector<CKVMsg*>()) {
+            if (kvpitch::ClefInForce(*note) != CKVStaff::CLEF_FREE_LINE ||
+                kvpitch::AccidentalCodeOf(note->m_byAccidental) == ACCI_NONE)
+                continue;
+            kvpitch::SetAccidentalCode(*note, ACCI_NONE);
+            note->MakeNoteMarkCtrl();
+            CKVMsg* into = tielink::TiedInto(*note);
+            CKVMeas* far = into ? tickmath::MeasureOf(into) : nullptr;
+            const int farClef = into ? kvpitch::ClefInForce(*into) : CKVStaff::CLEF_FREE_LINE;
+            if (far && farClef != CKVStaff::CLEF_FREE_LINE && kvpitch::IsPitchedClef(farClef) &&
+                std::find(spell.begin(), spell.end(), far) == spell.end())
+                spell.push_back(far);
+        }
+    }
+    for (CKVMeas* meas : spell)
+        spacing::SpellOffKeyNotes(*meas);
+}
+
+} // namespace
+
 void CKVDoc::ChangeStaffType(int index, int mode, int clef, int lines, int size)
 {
     RetypeStaff(GetStaff(index, 0), mode, clef, lines, size, false);
@@ -373,6 +410,10 @@ void CKVDoc::RetypeStaff(CKVStaff* staff, int mode, int clef, int lines, int siz
 {
     if (!staff)
         return;
+    // Taken while the staff has its old kind: a note that reads no pitch
+    // there takes its step from its key below, apart from the note it is
+    // tied to, and stands with it again afterwards.
+    tielink::HeldTies held(*staff, 0);
     if (staff->m_byStaffKind == CKVStaff::KIND_DRUM && mode != CKVSystem::MODE_DRUM)
         staff->SetHead(0, nullptr);
     if (staff->m_byStaffKind == CKVStaff::KIND_FREE_LINE) {
@@ -445,5 +486,8 @@ void CKVDoc::RetypeStaff(CKVStaff* staff, int mode, int clef, int lines, int siz
     }
     if (CKVMeas* first = staff->GetMeas(0))
         UpdateClefType(first, static_cast<short>(clef), 0);
+    for (CKVMeas* moved : held.Rejoin())
+        moved->UpdatePos(0, kStemOfVoice, 0, 0);
+    DropUnreadAccidentals(*staff);
     m_bModified = 1;
 }

@@ -727,9 +727,12 @@ HeldTies::HeldTies(CKVStaff& staff, int first)
         CKVMeas* meas = staff.GetMeas(m);
         for (CKVMsg* end : meas ? NotesOf(*meas) : std::vector<CKVMsg*>()) {
             CKVMsg* start = (end->m_wFlag & MSGFLAG_TIE_END) ? TiedFrom(*end) : nullptr;
+            // A note that reads no pitch yet (on a drum or one-line staff,
+            // under the tablature clef) has no step to keep: once the
+            // command gives it one, it stands with the note it is tied to.
             if (start && start != end && start->m_byKind == MSG_NOTE && !kvpitch::IsCrossStaff(*start) &&
-                !kvpitch::IsCrossStaff(*end) && start->GetMidiKey() == end->GetMidiKey() && ReadsPitch(*start) &&
-                ReadsPitch(*end) && AtOneStep(*start, *end))
+                !kvpitch::IsCrossStaff(*end) && start->GetMidiKey() == end->GetMidiKey() &&
+                (!ReadsPitch(*start) || !ReadsPitch(*end) || AtOneStep(*start, *end)))
                 m_ties.push_back({start, end, end->m_nPosY, kvpitch::ClefInForce(*end), TieCarriesKey(*end)});
         }
     }

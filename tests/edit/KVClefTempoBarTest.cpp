@@ -130,6 +130,7 @@ TEST_F(ClefTempoBarTest, ATieEndStandsAtItsKeyUnderTheClefInForceAtIt)
     constexpr BYTE kGSharp4 = 68;
     constexpr BYTE kASharp4 = 70;
     constexpr BYTE kBFlat4 = 70;
+    constexpr BYTE kAFlat4 = 68;
     constexpr int kG4 = 67;
     constexpr int kA4 = 69;
     constexpr int kB4 = 71;
@@ -257,6 +258,25 @@ TEST_F(ClefTempoBarTest, ATieEndStandsAtItsKeyUnderTheClefInForceAtIt)
              change = score->ClefChange(score->Meas(0, 1), 200, kBass);
          },
          [&] { EXPECT_EQ(Doc().UpdateDelClefType(change), 1); }, 1, kBFlat4, kB4, kTreble, Step::CommandOpensIt},
+        {"a staff retyped as one line of drum sounds and back, an A flat that writes its flat tied over the bar "
+         "line into a measure of its own clef",
+         [&] {
+             score->Tie(note(1, 0, kA4Y, DUR_WHOLE, kAFlat4, 1, ACCI_FLAT), note(2, 0, kA4Y, DUR_WHOLE, kAFlat4));
+             EXPECT_EQ(Doc().UpdateClefType(score->Meas(0, 2), kBass, 0), 1);
+         },
+         [&] {
+             Doc().ChangeStaffType(0, CKVSystem::MODE_ONE_LINE_DRUM, kTreble, 5, 100);
+             Doc().ChangeStaffType(0, CKVSystem::MODE_NORMAL, kTreble, 5, 100);
+         },
+         2, kAFlat4, kA4},
+        {"a staff retyped as a staff of six lines, a G#4 that writes its sharp tied over the bar line into a "
+         "measure of its own clef",
+         [&] {
+             score->Tie(note(1, 0, kG4Y, DUR_WHOLE, kGSharp4, 1, ACCI_SHARP),
+                        note(2, 0, kG4Y, DUR_WHOLE, kGSharp4, 1, ACCI_SHARP));
+             EXPECT_EQ(Doc().UpdateClefType(score->Meas(0, 2), kBass, 0), 1);
+         },
+         [&] { Doc().ChangeStaffType(0, CKVSystem::MODE_FREE_LINE, kTreble, 6, 100); }, 2, kGSharp4, kG4},
     };
     const kvpitch::StaffUnits units = kvpitch::UnitsOf(8);
     for (const Row& row : rows) {
