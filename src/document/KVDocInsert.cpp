@@ -345,14 +345,10 @@ void CKVDoc::DeleteTieSlur(CKVMsg* link)
             return;
         tielink::Detach(link, first, second);
         // The second note shows its own accidentals once the tie no longer
-        // carries one to it. It may stand in a measure the open step does
-        // not hold: its accidentals change only once the step holds it.
+        // carries one to it; the step already holds its measure.
         if (second->m_byMark1 != 0 || (tie && tielink::UntiedShowsOtherwise(*second)))
-            if (CKVMeas* meas = MeasOfSymbol(*second)) {
-                if (IsReqBackup() && meas->IsCurrentObj() && !IsMeasInOpenStep(meas))
-                    meas = BackedUpLive(meas);
+            if (CKVMeas* meas = MeasOfSymbol(*second))
                 meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
-            }
         m_bModified = 1;
         return;
     }
