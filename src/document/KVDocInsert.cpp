@@ -214,6 +214,27 @@ void HoldLinkedMeasures(CKVDoc& doc, CKVMsg& msg)
         tielink::HoldFarEnds(*meas);
 }
 
+// The measures of a link's two notes, held in the open step as they are
+// before the link leaves them: taking it off changes both notes, and undo
+// gives back only what its step held before the change. A backup gives
+// the notes and the link live copies: gives the link as the live first
+// note holds it, in the same place; null when it is gone.
+CKVMsg* HoldBothEnds(CKVDoc& doc, CKVMsg* link, CKVMsg* first, CKVMsg* second)
+{
+    if (!doc.IsReqBackup())
+        return link;
+    const short at = tielink::IndexOfChild(*first, link);
+    for (CKVMsg* note : {first, second}) {
+        CKVMeas* meas = MeasOfSymbol(*note);
+        if (meas && meas->IsCurrentObj() && !doc.IsMeasInOpenStep(meas))
+            meas->ObjectBackup(kBackupRecorded, kBackupCrossStaff);
+    }
+    CKVMeas* own = MeasOfSymbol(*first);
+    CKVMsg* live = own ? own->GetNewPtr2(first) : nullptr;
+    CKVMsg* held = live && at >= 0 && at < live->GetMsgNum() ? live->GetMsg(at) : nullptr;
+    return held && tickmath::IsTieOrSlur(*held) ? held : nullptr;
+}
+
 } // namespace
 
 void CKVDoc::DeleteMsg(CKVMsg* msg, int respace)
@@ -317,16 +338,17 @@ void CKVDoc::DeleteTieSlur(CKVMsg* link)
         return;
     if (first && second) {
         const bool tie = link->m_byKind == MSG_TIE;
+        link = HoldBothEnds(*this, link, first, second);
+        first = link ? tielink::StartOf(*link) : nullptr;
+        second = link ? tielink::EndOf(*link) : nullptr;
+        if (!first || !second)
+            return;
         tielink::Detach(link, first, second);
         // The second note shows its own accidentals once the tie no longer
-        // carries one to it. It may stand in a measure the open step does
-        // not hold: its accidentals change only once the step holds it.
+        // carries one to it; the step already holds its measure.
         if (second->m_byMark1 != 0 || (tie && tielink::UntiedShowsOtherwise(*second)))
-            if (CKVMeas* meas = MeasOfSymbol(*second)) {
-                if (IsReqBackup() && meas->IsCurrentObj() && !IsMeasInOpenStep(meas))
-                    meas = BackedUpLive(meas);
+            if (CKVMeas* meas = MeasOfSymbol(*second))
                 meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
-            }
         m_bModified = 1;
         return;
     }

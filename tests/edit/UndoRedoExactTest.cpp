@@ -148,6 +148,32 @@ TEST_F(UndoRedoExactTest, GraceNotesBackUpTheFarEndOfATieFromAnUnselectedMeasure
     ExpectExactRedo(grace, kvtest::HostStep::None);
 }
 
+TEST_F(UndoRedoExactTest, DeletingATieBacksUpTheFarEndBeforeTakingItOff)
+{
+    // A sharp held from measure 0 over measure 1 into measure 2. Deleting
+    // the first tie, with only measure 0 backed up as the host does, takes
+    // the tie off the note of measure 1, which then writes its sharp: undo
+    // gives that note back tied on both sides.
+    CKVMsg* a = score->Note(Meas(0, 0), {.x = 192, .y = -8, .accidental = ACCI_SHARP});
+    CKVMsg* b = score->Note(Meas(0, 1), {.x = 0, .y = -8});
+    CKVMsg* c = score->Note(Meas(0, 2), {.x = 0, .y = -8});
+    const BYTE sharp = static_cast<BYTE>(a->GetMidiKeyFromPosY(nullptr, nullptr) + 1);
+    for (CKVMsg* note : {a, b, c})
+        kvtest::ScoreBuilder::SetMidiHead(note, MidiNoteHead {.byKey = sharp});
+    score->Tie(a, b);
+    score->Tie(b, c);
+    score->Settle();
+    const auto untie = [&] {
+        Doc().ResetBackup();
+        Doc().GetMeasure(0, 0, 0)->ObjectBackup(kBackupRecorded, kBackupAlone);
+        CKVMsg* from = Doc().GetMeasure(0, 0, 0)->GetMsg(0);
+        ASSERT_NE(from, nullptr);
+        ASSERT_EQ(from->GetMsgNum(), 1);
+        Doc().DeleteMsg(from->GetMsg(0), 1);
+    };
+    ExpectExactRedo(untie, kvtest::HostStep::None);
+}
+
 class WholeScoreStepTest : public UndoRedoExactTest {
 protected:
     // A quarter on every staff in measures 0 and 4.
