@@ -126,7 +126,7 @@ void MakeRest(CKVMsg& msg)
 void PlaceAtItsStep(CKVMsg& copy, CKVMsg& original, CKVMeas& upper, CKVMeas& lower)
 {
     const kvpitch::StaffUnits units = kvpitch::UnitsOf(lower);
-    const int upperClef = kvpitch::ClefAtPosition(upper, original.m_nPosX);
+    const int upperClef = kvpitch::ClefAtPosition(upper, copy.m_nPosX);
     const bool pitched = upperClef >= 1 && upperClef <= 7;
     if (pitched && !kvpitch::IsCrossStaff(original) && units.Valid()) {
         const int natural = kvpitch::NaturalOf(original, upperClef, units).key;
@@ -189,6 +189,14 @@ void SetGrace(CKVMsg& note, bool grace)
     note.m_wFlag = static_cast<WORD>(grace ? note.m_wFlag | MSGFLAG_GRACE : note.m_wFlag & ~MSGFLAG_GRACE);
 }
 
+// What a note stands and sounds as: its chord, whose place and time its
+// notes share whatever a note keeps of its own, or the note itself.
+CKVMsg& EntryOfNote(CKVMsg& note)
+{
+    CKVMsg* chord = note.GetChord();
+    return chord ? *chord : note;
+}
+
 // What the split did to the notes of the upper staff, over all its
 // measures: a note tied from a note of an earlier measure goes where that
 // one went, and the ties of the notes that went down are hung between their
@@ -245,6 +253,7 @@ struct SplitLedger {
     // The notes that went down become rests: the ties and slurs they hold
     // are taken off first (their copies hold them below), and so is a tie
     // whose other note stayed, which joins nothing once the note is a rest.
+    // A chord's note loses them all: its chord drops the rest it becomes.
     // A grace note held no time of its own and leaves nothing: a rest in its
     // place would push the rest of its voice on by its value.
     void LeaveRests(CKVSystem& system) const
@@ -258,11 +267,12 @@ struct SplitLedger {
                     TakeOut(*meas, *note);
                 continue;
             }
+            const bool inChord = note->GetChord() != nullptr;
             for (CKVMsg* link : LinksHeldBy(*note)) {
                 CKVMsg* first = tielink::StartOf(*link);
                 CKVMsg* second = tielink::EndOf(*link);
                 CKVMsg* other = first == note ? second : first;
-                if (link->m_byKind == MSG_TIE || (other && copyOf.count(other->m_dwMsgId)))
+                if (inChord || link->m_byKind == MSG_TIE || (other && copyOf.count(other->m_dwMsgId)))
                     tielink::Detach(link, first, second);
             }
             MakeRest(*note);
@@ -316,9 +326,15 @@ struct SplitMeasure {
         if (!copy)
             return nullptr;
         *copy = msg;
-        // A chord's note sounds as its chord does, and its copy stands alone.
-        if (msg.m_byKind == MSG_NOTE)
+        // A chord's note sounds as its chord does, where and when it does,
+        // and its copy stands alone.
+        if (msg.m_byKind == MSG_NOTE) {
             SetGrace(*copy, SoundsAsGrace(msg));
+            const CKVMsg& entry = EntryOfNote(msg);
+            copy->m_nPosX = entry.m_nPosX;
+            copy->m_nStartTime = entry.m_nStartTime;
+            copy->m_nPerformStart = entry.m_nPerformStart;
+        }
         copy->m_dwMsgId = 0;
         copy->m_pParent = lower;
         copy->m_byParentKind = OBJ_MEAS;
@@ -373,7 +389,7 @@ struct SplitMeasure {
                 continue;
             lowerVoices.insert(msg->m_byVoice);
             if (!SoundsAsGrace(*msg))
-                downSlots.emplace(msg->m_byVoice, msg->m_nStartTime);
+                downSlots.emplace(msg->m_byVoice, EntryOfNote(*msg).m_nStartTime);
         }
         auto playsBelow = [&](BYTE voice) { return !byVoice || InMask(voice) || lowerVoices.count(voice); };
 
@@ -401,7 +417,7 @@ struct SplitMeasure {
                 MoveDown(*at);
                 continue;
             }
-            const Slot slot {msg->m_byVoice, msg->m_nStartTime};
+            const Slot slot {msg->m_byVoice, EntryOfNote(*msg).m_nStartTime};
             if (!SoundsAsGrace(*msg) && !downSlots.count(slot) && restSlots.insert(slot).second)
                 Insert(CopyDown(*msg, true));
         }

@@ -3456,25 +3456,81 @@ protected:
     }
 
     // What a voice plays once the ties and slurs `before` of the note `id`
-    // are judged anew: each that changed its kind to the one the tie rule
-    // gives its notes now ties its first note on, or no longer.
+    // are judged anew: each pair of notes whose tie the tie rule gave or took
+    // ties its first note on, or no longer. One pair may hold a tie and a
+    // slur both, so a pair is read as tied while any of its links is a tie.
     void RejudgedLinks(kvtest::Music& music, DWORD id, const std::vector<Linked>& before)
     {
         const std::vector<CKVMsg*> live = StaffNotes();
         const auto note = std::find_if(live.begin(), live.end(), [&](CKVMsg* n) { return n->m_dwMsgId == id; });
         if (note == live.end())
             return;
-        for (const Linked& now : LinksOf(**note)) {
-            const auto was = std::find_if(before.begin(), before.end(), [&](const Linked& l) {
-                return l.first == now.first && l.second == now.second;
-            });
+        const auto pairOf = [](const Linked& a, const Linked& b) { return a.first == b.first && a.second == b.second; };
+        const auto known = [&](const std::vector<Linked>& links, const Linked& pair) {
+            return std::any_of(links.begin(), links.end(), [&](const Linked& l) { return pairOf(l, pair); });
+        };
+        const auto tied = [&](const std::vector<Linked>& links, const Linked& pair) {
+            return std::any_of(links.begin(), links.end(), [&](const Linked& l) { return l.tie && pairOf(l, pair); });
+        };
+        const std::vector<Linked> links = LinksOf(**note);
+        for (const Linked& now : links) {
+            const bool tiedNow = tied(links, now);
             CKVMsg* first = tickmath::Resolve(**note, now.first);
             CKVMsg* second = tickmath::Resolve(**note, now.second);
-            if (was == before.end() || was->tie == now.tie || !first || !second ||
-                (Doc().IsEnableBindByTie(first, second, 0) != 0) != now.tie)
+            if (!known(before, now) || tied(before, now) == tiedNow || !first || !second ||
+                (Doc().IsEnableBindByTie(first, second, 0) != 0) != tiedNow)
                 continue;
             TieOn(music, now.first, first->GetMidiKey(), (first->m_wFlag & MSGFLAG_TIE_START) != 0);
         }
+    }
+
+    // Whether a note that ended a tie ends none now, the tie rule refusing
+    // each pair it ended, as the ties `before` of it name them.
+    bool UntiedByTheRule(CKVMsg& note, const std::vector<Linked>& before)
+    {
+        if (note.m_wFlag & MSGFLAG_TIE_END)
+            return false;
+        bool ended = false;
+        for (const Linked& link : before) {
+            if (!link.tie || link.second != note.m_dwMsgId)
+                continue;
+            ended = true;
+            CKVMsg* first = tickmath::Resolve(note, link.first);
+            if (first && Doc().IsEnableBindByTie(first, &note, 0) != 0)
+                return false;
+        }
+        return ended;
+    }
+
+    // Whether a note may read, from where it stands, a key the accidental of
+    // another note there writes: a note at its place and step, which the
+    // measure's order cannot tell from it, may come first in the tree's
+    // order and give the accidental in force.
+    bool ReadsANeighbourAccidental(DWORD id, int key)
+    {
+        const std::map<DWORD, kvtest::StepPlace> places = kvtest::StepPlaces(Doc());
+        const auto own = places.find(id);
+        if (own == places.end())
+            return false;
+        for (const auto& [other, place] : places) {
+            const int code = kvpitch::AccidentalCodeOf(place.accidental);
+            if (other != id && place.measure == own->second.measure && place.x == own->second.x &&
+                place.natural == own->second.natural && code != ACCI_NONE &&
+                place.natural + kvpitch::AccidentalShift(code) == key)
+                return true;
+        }
+        return false;
+    }
+
+    // What a voice plays with the key of a note other than it was.
+    static void Rekeyed(kvtest::Music& music, DWORD note, int was, int now)
+    {
+        for (auto& [where, line] : music)
+            for (kvtest::Sounded& s : line)
+                if (std::find(s.notes.begin(), s.notes.end(), note) != s.notes.end())
+                    for (auto& held : s.keys)
+                        if (held.first == was)
+                            held.first = now;
     }
 
     // A note dragged a step up or down with the mouse and back to where it
@@ -3505,6 +3561,7 @@ protected:
         const BYTE voice = note->m_byVoice;
         const DWORD id = note->m_dwMsgId;
         const short y = note->m_nPosY;
+        const int key = note->GetMidiKey();
         // The host puts the note back with the accidental the user saw: a
         // note whose tie hides its accidental shows none, whatever its byte
         // still holds from before it was tied, and goes back held on.
@@ -3548,6 +3605,18 @@ protected:
         if (dragged != id)
             return;
         kvtest::Music expected = before;
+        // The drag reads the key from the place and the accidental it is
+        // given. Put back with the accidental the user saw, a note may so
+        // read another key than it sounded, and the spelling judge holds it
+        // to what it shows: one that wrote nothing and sounded the key of a tie the rule
+        // now refuses reads its place alone, and one at a place and step it
+        // shares with another note may read the accidental that note writes.
+        const std::vector<CKVMsg*> after = StaffNotes();
+        const auto back = std::find_if(after.begin(), after.end(), [&](CKVMsg* n) { return n->m_dwMsgId == id; });
+        if (back != after.end() && (*back)->GetMidiKey() != key &&
+            ((kvpitch::AccidentalCodeOf(accidental) == ACCI_NONE && UntiedByTheRule(**back, links)) ||
+             ReadsANeighbourAccidental(id, (*back)->GetMidiKey())))
+            Rekeyed(expected, id, key, (*back)->GetMidiKey());
         RejudgedLinks(expected, id, links);
         std::vector<std::string> problems;
         for (const std::string& change : kvtest::MusicChanges(expected, kvtest::MusicOf(Doc())))

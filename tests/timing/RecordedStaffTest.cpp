@@ -220,7 +220,7 @@ public:
     }
     // A chord of G3 and D5 at x whose grace flag, as a file may hold it,
     // is the chord's alone or its low note's alone.
-    void ChordOfGAndD(CKVObject* parent, short x, BYTE code, WORD chordFlags, WORD lowNoteFlags, BYTE voice = 1)
+    CKVMsg* ChordOfGAndD(CKVObject* parent, short x, BYTE code, WORD chordFlags, WORD lowNoteFlags, BYTE voice = 1)
     {
         CKVMsg* chord = score->Chord(parent, {.x = x, .code = code, .voice = voice, .flags = chordFlags}, {40, -48});
         CKVMsg* low = chord->GetMsg(0);
@@ -229,6 +229,15 @@ public:
         high->m_wFlag = static_cast<WORD>(high->m_wFlag & ~MSGFLAG_GRACE);
         kvtest::ScoreBuilder::SetMidiHead(low, MidiNoteHead {.byKey = 55});
         kvtest::ScoreBuilder::SetMidiHead(high, MidiNoteHead {.byKey = 74});
+        return chord;
+    }
+    // A quarter chord of G3 and A3 at x, both below the split.
+    CKVMsg* ChordOfGAndA(CKVObject* parent, short x, WORD flags)
+    {
+        CKVMsg* chord = score->Chord(parent, {.x = x, .code = DUR_QUARTER, .flags = flags}, {40, 32});
+        kvtest::ScoreBuilder::SetMidiHead(chord->GetMsg(0), MidiNoteHead {.byKey = 55});
+        kvtest::ScoreBuilder::SetMidiHead(chord->GetMsg(1), MidiNoteHead {.byKey = 57});
+        return chord;
     }
 };
 
@@ -323,6 +332,25 @@ INSTANTIATE_TEST_SUITE_P(
                  [](SplitKeepsTest& k) {
                      CKVMsg* kept = k.Written(k.Meas(0, 0), 0, -48, 74, ACCI_NONE, DUR_WHOLE);
                      k.Slur(kept, k.Written(k.Meas(0, 1), 0, 40, 55, ACCI_NONE, DUR_WHOLE));
+                 }},
+        KeptRow {"ASlurToOrFromAChordsNoteThatWentDownNamedAGoneNote", 0, 0,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     CKVMsg* kept = k.Written(m, 0, 0, 64);
+                     k.Slur(kept, k.ChordOfGAndA(m, 64, 0)->GetMsg(1));
+                     k.Rest(m, 128, DUR_HALF);
+                     CKVMsg* low = k.ChordOfGAndD(k.Meas(0, 1), 0, DUR_HALF, 0, 0)->GetMsg(0);
+                     k.Slur(low, k.Written(k.Meas(0, 1), 128, -56, 76, ACCI_NONE, DUR_HALF));
+                 }},
+        KeptRow {"AGraceChordsNoteWithAPlaceOfItsOwnWentDownWhereItStood", 0, 0,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     CKVMsg* high = k.ChordOfGAndA(m, 0, MSGFLAG_GRACE)->GetMsg(1);
+                     high->m_nPosX = 32;
+                     high->m_nStartTime = 120;
+                     k.Written(m, 8, 24, 59);
+                     k.Written(m, 64, -48, 74);
+                     k.Rest(m, 128, DUR_HALF);
                  }}),
     [](const ::testing::TestParamInfo<KeptRow>& info) { return std::string(info.param.fault); });
 
