@@ -297,7 +297,13 @@ CKVMsg* CKVMeas::InsertNewNoteMsg(CKVMsg& tmpl, short direction, int placement, 
             delete copy;
             return nullptr;
         }
-        if (AddMsg(copy, kHolderOwns) == 0) {
+        // An entry takes the measure as it stood when it began: the rest it
+        // replaced may leave a multi-measure rest symbol (a drop's) first
+        // among the symbols, which would make the measure read as
+        // compressed now.
+        const short added =
+            midiRead ? AddMsg(copy, kHolderOwns) : CKVObject::AddMsg(copy, kHolderOwns, kParentHere);
+        if (added <= 0) {
             delete copy;
             return nullptr;
         }

@@ -346,6 +346,19 @@ TEST_F(InsertTest, ANoteTakesTheRestsPlace)
     EXPECT_FALSE(Holds(m, rest));
     EXPECT_TRUE(Holds(m, note));
     EXPECT_EQ(Children(m, MSG_REST).size(), 1u);
+
+    // A drop can leave a multi-measure rest symbol among a measure's rests:
+    // with the first rest taken, the symbol comes first, yet the measure was
+    // open to the entry when it began, and the note goes in.
+    CKVMeas* dropped = Setup(4, 4, 0, 0, 1);
+    CKVMsg* first = Insert(dropped, {.start = 0, .kind = MSG_REST});
+    score->Symbol(dropped, MSG_MULTIREST, 3)->m_wObjWord = 2;
+    Insert(dropped, {.start = 240, .kind = MSG_REST});
+    ASSERT_EQ(dropped->IsRestCompMeas(nullptr), 0);
+    CKVMsg* entered = Insert(dropped, {.start = 0, .y = -8});
+    ASSERT_NE(entered, nullptr);
+    EXPECT_FALSE(Holds(dropped, first));
+    EXPECT_TRUE(Holds(dropped, entered));
 }
 
 TEST_F(InsertTest, NoChordsOnAOneLineStaffAndGraceNotesStandApart)
