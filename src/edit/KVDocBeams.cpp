@@ -330,17 +330,26 @@ void CKVDoc::ChangeToGrace(int voice)
             return;
         SelFarEndBackup();
     }
-    std::vector<CKVMsg*> groups;
+    const std::vector<CKVMsg*> toggled = frame.Collect(voice);
+    // The measures toggled, each with the notes in it tied from a note the
+    // walk met after them before the command: only a tie it turns round is
+    // judged after it.
     std::vector<CKVMeas*> measures;
-    for (CKVMsg* msg : frame.Collect(voice)) {
+    std::vector<std::set<DWORD>> tiedFromLater;
+    for (CKVMsg* msg : toggled) {
+        CKVMeas* meas = tickmath::IsNoteGroupOrChord(*msg) ? tickmath::MeasureOf(msg) : nullptr;
+        if (meas && std::find(measures.begin(), measures.end(), meas) == measures.end()) {
+            measures.push_back(meas);
+            tiedFromLater.push_back(tielink::NotesTiedFromLater(*meas));
+        }
+    }
+    std::vector<CKVMsg*> groups;
+    for (CKVMsg* msg : toggled) {
         if (!tickmath::IsNoteGroupOrChord(*msg))
             continue;
         msg->MakeGraceNote();
         if (msg->m_byKind == MSG_BEAM)
             groups.push_back(msg);
-        CKVMeas* meas = tickmath::MeasureOf(msg);
-        if (meas && std::find(measures.begin(), measures.end(), meas) == measures.end())
-            measures.push_back(meas);
     }
     for (CKVMsg* group : groups) {
         group->ChangeNoteDirection(1, 0);
@@ -356,10 +365,14 @@ void CKVDoc::ChangeToGrace(int voice)
     // Timed again, a note may start before or after a note of another voice
     // at its place, and read the accidentals in force in the other order.
     // A grace note made ordinary no longer leads into the note it was listed
-    // on, and a note made a grace note leads into the one after it.
-    for (CKVMeas* meas : measures) {
+    // on, and a note made a grace note leads into the one after it. A grace
+    // member spread past the note of its voice it is tied into runs back in
+    // time, so that tie becomes a slur before the measure is spelled.
+    for (size_t i = 0; i < measures.size(); ++i) {
+        CKVMeas* meas = measures[i];
         meas->UpdateStartTime(static_cast<BYTE>(voice), 0, 0, 1);
         meas->LinkGraceNotesByPlace();
+        tielink::SlurTiesTurnedRound(*meas, tiedFromLater[i]);
         meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
     }
     m_bModified = 1;

@@ -48,9 +48,9 @@ public:
     // A voice keeps its order in time, so a measure whose steps each hold
     // notes of one voice met in time order, no grace note among them, and
     // no clef change, is not looked at again. First, a tie the spacing
-    // turned round (its first note set after the note it ends, in another
-    // voice) becomes a slur (tielink::SlurTiesTurnedRound), and the note it
-    // ended is spelled as the order then changed.
+    // turned round (its first note set after the note it ends) becomes a
+    // slur (tielink::SlurTiesTurnedRound), and the note it ended is spelled
+    // as the order then changed.
     void SpellWhereChanged() const;
 
     // A note's natural key, id and voice, and whether it stands together

@@ -782,10 +782,19 @@ void NotesUnder(CKVMsg& msg, std::vector<CKVMsg*>& notes)
     });
 }
 
-// Each tie in the note's measure that the note ends from a note of another
-// voice the walk meets after it, or with it, becomes a slur. True when one
-// did. Within a voice the tie holds: its notes keep their order in time,
-// and grace notes a spacing sets on one place share their time key.
+// Whether the walk meets a tie's first note only after the note it ends:
+// in another voice, or with it. Within a voice the two may share one place
+// (grace notes a spacing sets there share their time key) and stay tied;
+// only a note set strictly after the one it is tied into runs backwards.
+bool TurnedRound(const CKVMsg& first, const CKVMsg& note)
+{
+    const std::uint64_t from = MsgTimeKey(first);
+    const std::uint64_t to = MsgTimeKey(note);
+    return first.m_byVoice == note.m_byVoice ? from > to : from >= to;
+}
+
+// Each tie in the note's measure that the note ends from a note the walk
+// meets after it (TurnedRound) becomes a slur. True when one did.
 bool SlurTiesFromLaterNotes(CKVMsg& note)
 {
     if (note.m_byKind != MSG_NOTE || !(note.m_wFlag & MSGFLAG_TIE_END))
@@ -796,8 +805,8 @@ bool SlurTiesFromLaterNotes(CKVMsg& note)
         if (!link || link == &note || link->m_byKind != MSG_TIE || static_cast<DWORD>(link->m_lHeight) != note.m_dwMsgId)
             continue;
         CKVMsg* first = StartOf(*link);
-        if (!first || first == &note || first->m_byVoice == note.m_byVoice ||
-            tickmath::MeasureOf(first) != tickmath::MeasureOf(&note) || MsgTimeKey(*first) < MsgTimeKey(note))
+        if (!first || first == &note || tickmath::MeasureOf(first) != tickmath::MeasureOf(&note) ||
+            !TurnedRound(*first, note))
             continue;
         // The first note's hold on the link: the link itself, or its twin.
         constexpr int kHeldByFirst = 0;
@@ -889,6 +898,11 @@ bool JudgedTie(const CKVMsg& link, CKVMsg& first, bool tieable)
 {
     if (!tieable || link.m_byKind == MSG_TIE)
         return tieable;
+    // A slur from a note the walk meets after the one it ends would, as a
+    // tie, hide that note's accidental behind a key read later.
+    const CKVMsg* second = EndOf(link);
+    if (second && tickmath::MeasureOf(&first) == tickmath::MeasureOf(second) && TurnedRound(first, *second))
+        return false;
     for (int i = 0; i < first.m_arrMsgRef.GetSize(); ++i) {
         const CKVMsg* other = measplace::ChildAt(first, i);
         if (other && other != &link && other->m_byKind == MSG_TIE && other->m_dwWord == link.m_dwWord &&

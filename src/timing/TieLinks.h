@@ -251,10 +251,10 @@ std::vector<CKVMsg*> NotesOf(CKVMeas& meas);
 // so that it judges only the ties it turns round (SlurTiesTurnedRound).
 std::set<DWORD> NotesTiedFromLater(CKVMeas& meas);
 
-// After a command moved notes of a measure: a tie in it whose first note,
-// in another voice, the walk now meets only after the note it ends, or
-// with it (music pasted
-// into one voice, or spacing by time, moved it past a note of another),
+// After a command moved notes of a measure: a tie in it whose first note
+// the walk now meets only after the note it ends (music pasted into one
+// voice, or spacing by time, moved it past a note of another, or to its
+// place; grace notes spread out set it past a note of their own voice)
 // holds no note: it would hide the accidental that note needs. As the tie
 // rule refuses such a pair, it becomes a slur, as CKVMsg::TieMsgOrder
 // judges a link after a move; a tie that ran so `before` stays as the user
@@ -281,7 +281,8 @@ void MarkJudgedLink(CKVMsg& first, CKVMsg& second, bool tie);
 // Whether a link just judged (`tieable`: its two notes may be tied) is to
 // be a tie. A slur stays a slur where another tie already joins the same two
 // notes: the one tie says all a second would, and two would share one pair
-// of flags.
+// of flags. So does a slur whose first note the walk meets after the note
+// it ends in their measure (SlurTiesTurnedRound made it one).
 bool JudgedTie(const CKVMsg& link, CKVMsg& first, bool tieable);
 
 // Appends to `far` the measures that hold an end of a tie or slur found

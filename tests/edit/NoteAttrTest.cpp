@@ -13,6 +13,7 @@
 #include "support/Spelling.h"
 #include "support/UndoSupport.h"
 #include "support/VoiceMusic.h"
+#include "timing/TieLinks.h"
 
 #include <gtest/gtest.h>
 
@@ -1092,6 +1093,46 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              CKVMsg* held = LiveNote(0, 62, c4);
              ASSERT_NE(held, nullptr);
              EXPECT_TRUE(tickmath::IsGrace(*held));
+         }},
+        {"a beam group made grace notes, whose C sharp is tied to a C sharp of the voice standing between the "
+         "group's notes: a spread that sets the C sharp past that note makes the tie a slur, and the note "
+         "writes its sharp",
+         [&] {
+             CKVMsg* group = score->Beam(Meas(0, 0), {.x = 0, .code = DUR_EIGHTH});
+             score->Note(group, {.x = 0, .y = a4, .code = DUR_EIGHTH})->SetMidiKey(kA4);
+             CKVMsg* first =
+                 score->Note(group, {.x = 2, .y = c4, .code = DUR_EIGHTH, .accidental = ACCI_SHARP});
+             first->MakeMsgCtrlPoint();
+             first->SetMidiKey(kCSharp4);
+             score->Note(group, {.x = 8, .y = a4, .code = DUR_EIGHTH})->SetMidiKey(kA4);
+             CKVMsg* held = note(4, c4, 1, 0, kCSharp4);
+             Meas(0, 0)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             SelectMeas(0, 0);
+             Doc().ChangeToGrace(1);
+             CKVMsg* held = LiveNote(0, 4, c4);
+             ASSERT_NE(held, nullptr);
+             EXPECT_TRUE(!(held->m_wFlag & MSGFLAG_TIE_END) || tielink::TieStartComesFirst(*held));
+         }},
+        {"a slur from a C sharp back to the C sharp of its voice before it, after a C natural: moved up a half "
+         "step, the notes keep it a slur, which as a tie would run back in time",
+         [&] {
+             note(0, c4, 1, 0, kC4);
+             CKVMsg* held = note(64, c4, 1, ACCI_SHARP, kCSharp4);
+             CKVMsg* first = note(128, c4, 1, 0, kCSharp4);
+             Meas(0, 0)->UpdateStartTime(1, 0, 0, 0);
+             CKVMsg* slur = score->Tie(first, held);
+             slur->m_byKind = MSG_SLUR;
+             tielink::ClearLonelyTieFlags(*first);
+             tielink::ClearLonelyTieFlags(*held);
+         },
+         [&] {
+             SelectMeas(0, 0);
+             Doc().DetailMsgMoveUpDown(1, 3);
+             for (CKVMsg* held : tielink::NotesOf(*Doc().GetMeasure(0, 0, 0)))
+                 EXPECT_TRUE(!(held->m_wFlag & MSGFLAG_TIE_END) || tielink::TieStartComesFirst(*held));
          }},
         {"the notes of voice 2 made quarters start their C natural before the C sharp of voice 1 at its place, "
          "which a C of voice 1 after them read",
