@@ -399,6 +399,23 @@ void DropUnreadAccidentals(CKVStaff& staff)
         spacing::SpellOffKeyNotes(*meas);
 }
 
+// A drum staff of the second kind gives the drum clef to every measure, past
+// the clef changes that stop a clef carried on from the staff's start: on a
+// staff that reads pitch again, each measure still under it begins under
+// the clef in force where it starts, and is placed anew from its keys.
+void RestoreClefsInForce(CKVStaff& staff)
+{
+    for (int i = 1; i < staff.GetMeasNum(); ++i) {
+        CKVMeas* meas = staff.GetMeas(i);
+        CKVMeas* previous = staff.GetMeas(i - 1);
+        if (!meas || !previous || meas->m_byInitClef != CKVStaff::CLEF_DRUM)
+            continue;
+        meas->m_byInitClef = previous->GetLastClefType();
+        meas->SetParamFromMidiKey();
+        meas->UpdatePos(0, kStemOfVoice, 0, 0);
+    }
+}
+
 } // namespace
 
 void CKVDoc::ChangeStaffType(int index, int mode, int clef, int lines, int size)
@@ -486,6 +503,8 @@ void CKVDoc::RetypeStaff(CKVStaff* staff, int mode, int clef, int lines, int siz
     }
     if (CKVMeas* first = staff->GetMeas(0))
         UpdateClefType(first, static_cast<short>(clef), 0);
+    if (staff->m_byStaffKind == CKVStaff::KIND_NORMAL)
+        RestoreClefsInForce(*staff);
     for (CKVMeas* moved : held.Rejoin())
         moved->UpdatePos(0, kStemOfVoice, 0, 0);
     DropUnreadAccidentals(*staff);

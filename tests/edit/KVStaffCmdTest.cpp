@@ -282,6 +282,22 @@ TEST_F(StaffCmdTest, RetypingAStaffSetsItsKindClefAndMeasures)
     Doc().ChangeStaffType(0, CKVSystem::MODE_NORMAL, 2, 5, 100);
     EXPECT_EQ(Staff(0)->GetMeas(0)->GetMsg(0)->GetMidiKey(), key);
     EXPECT_EQ(kvtest::SpellingProblems(Doc()), std::vector<std::string> {});
+
+    // Made a drum staff of the second kind and a normal staff again, a staff
+    // with a clef change in a measure begins each measure under the clef it
+    // began under before.
+    Doc().ChangeStaffType(0, CKVSystem::MODE_NORMAL, 1, 5, 100);
+    CKVMeas* changed = Staff(0)->GetMeas(1);
+    ASSERT_EQ(Doc().InsertNewClefMsg(changed, 2, changed->MeasXToAbsX(100, MSG_CLEF)), 1);
+    std::vector<int> clefs;
+    for (LONG m = 0; m < Staff(0)->GetMeasNum(); ++m)
+        clefs.push_back(Staff(0)->GetMeas(m)->m_byInitClef);
+    ASSERT_EQ(clefs.back(), 2);
+    Doc().ChangeStaffType(0, CKVSystem::MODE_DRUM_SECOND, 1, 5, 100);
+    Doc().ChangeStaffType(0, CKVSystem::MODE_NORMAL, 1, 5, 100);
+    for (LONG m = 0; m < Staff(0)->GetMeasNum(); ++m)
+        EXPECT_EQ(Staff(0)->GetMeas(m)->m_byInitClef, clefs[m]) << "measure " << m;
+    EXPECT_EQ(kvtest::SpellingProblems(Doc()), std::vector<std::string> {});
 }
 
 TEST_F(StaffCmdTest, RetypingUndoesAndRedoes)
