@@ -18,6 +18,7 @@
 #include "timing/VoiceRoom.h"
 
 #include <algorithm>
+#include <optional>
 
 short nNoteMarkRightPos = 0;
 
@@ -272,10 +273,19 @@ void CKVDoc::LinkGraceNotes(CKVMsg& tmpl, CKVMsg& note)
         // Spacing reads the note a grace note leads into from places: the
         // new grace note stands at the note it was entered before until the
         // spacing that follows places it, and the links follow the places.
+        // It was keyed where it was entered; set on the other side of a
+        // clef change it keeps that key, or the spacing would take the
+        // letter it shows there for the one to keep.
+        CKVMeas* meas = tickmath::MeasureOf(&note);
+        std::optional<spacing::ClefSides> sides;
+        if (meas)
+            sides.emplace(*meas);
         note.SetNotePos(main->m_nPosX);
         note.SetStartTimeByXPos();
-        if (CKVMeas* meas = tickmath::MeasureOf(&note))
+        if (meas) {
+            sides->KeepSteps();
             meas->LinkGraceNotesByPlace();
+        }
         return;
     }
     CKVSystem* system = note.m_pSystem;

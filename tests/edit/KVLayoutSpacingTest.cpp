@@ -305,6 +305,28 @@ TEST_F(LayoutSpacingTest, SpacingAndEntryRespellOnlyNotesTheyMovePastAnother)
          },
          [&] { graceLeftOf(40, 2); },
          0, 1, {0, 0, 0}},
+        {"a grace note of an empty voice entered with the mouse left of a G5 after a clef change an octave up, "
+         "that G5 after an eighth: read before the clef change, set at the G5 and spaced back before the clef "
+         "change, it keeps its sound",
+         [&] {
+             afterAnOctaveClef();
+             note(0, 1, {.x = 0, .y = kG4, .code = DUR_EIGHTH}, 67);
+         },
+         [&] { graceLeftOf(40, 2); },
+         0, 1, {0, 0, 0}},
+        {"a grace note of an empty voice entered at the caret before a clef change an octave up, leading into "
+         "the G5 after it: set at the G5 and spaced back before the clef change, it keeps its sound",
+         [&] {
+             afterAnOctaveClef();
+             note(0, 1, {.x = 0, .y = kG4, .code = DUR_EIGHTH}, 67);
+         },
+         [&] {
+             ASSERT_GE(Doc().JumpToMeas(2), 1);
+             Doc().m_nCaretPos = 0;
+             CKVMsg entered(Doc().m_pCurMeas, POINT {0, kG4}, MSG_NOTE, 1, DUR_EIGHTH, 2, 0, 0, 0, 0, 1);
+             ASSERT_NE(Doc().InsertNoteMsgInCurrentMeas(&entered, 0, 0, 1, 0, 1, nullptr), nullptr);
+         },
+         0, 1, {0, 0, 0}},
         {"the G4 before a clef change an octave up deleted at the caret: the G5 after it, placed by time, comes "
          "before the clef change and keeps its sound",
          [&] {
