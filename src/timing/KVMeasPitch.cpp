@@ -122,6 +122,12 @@ short CKVMeas::SetParamFromMidiKey(const std::set<DWORD>* only)
         } else if (e == ACCI_NONE && s != ACCI_SHARP && s != ACCI_FLAT) {
             // A value of a single key-signature symbol: left to the user,
             // though what the note writes is in force for the notes after it.
+            // A natural note placed anew still sounds as the measure's own
+            // key signature reads its step, and writes the natural that
+            // keeps its key.
+            const int own = readSig[natural.degree];
+            if (a == ACCI_NONE && moved && stored == natural.key && (own == ACCI_SHARP || own == ACCI_FLAT))
+                a = ACCI_NATURAL;
             if (a != ACCI_NONE)
                 inForce.Set(natural.key, a);
         } else if (e == ACCI_NATURAL) {

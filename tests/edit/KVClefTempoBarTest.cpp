@@ -269,6 +269,18 @@ TEST_F(ClefTempoBarTest, ATieEndStandsAtItsKeyUnderTheClefInForceAtIt)
              Doc().ChangeStaffType(0, CKVSystem::MODE_NORMAL, kTreble, 5, 100);
          },
          2, kAFlat4, kA4},
+        {"a staff retyped as one line of drum sounds and back, in five flats with a key symbol's natural at G, a G4 "
+         "that writes its natural tied to the G4 after it",
+         [&] {
+             score->Setup(score->Meas(0, 2), {.keyType = CKVMeas::KEY_FLATS, .keyCount = 5});
+             score->Symbol(score->Meas(0, 2), MSG_KEYSIGN, 0, kG4Y)->m_wDuration = ACCI_NATURAL;
+             score->Tie(note(2, 32, kG4Y, DUR_QUARTER, kG4, 1, ACCI_NATURAL), note(2, 128, kG4Y, DUR_QUARTER, kG4));
+         },
+         [&] {
+             Doc().ChangeStaffType(0, CKVSystem::MODE_ONE_LINE_DRUM, kTreble, 5, 100);
+             Doc().ChangeStaffType(0, CKVSystem::MODE_NORMAL, kTreble, 5, 100);
+         },
+         2, kG4, kG4, kTreble},
         {"a staff retyped as a staff of six lines, a G#4 that writes its sharp tied over the bar line into a "
          "measure of its own clef",
          [&] {
