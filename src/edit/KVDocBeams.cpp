@@ -13,10 +13,12 @@
 #include "model/KVSystem.h"
 #include "model/MeasPlace.h"
 #include "model/TickMath.h"
+#include "timing/SpacingSpelling.h"
 #include "timing/TieLinks.h"
 #include "timing/VoiceRoom.h"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <set>
 #include <vector>
@@ -333,14 +335,18 @@ void CKVDoc::ChangeToGrace(int voice)
     const std::vector<CKVMsg*> toggled = frame.Collect(voice);
     // The measures toggled, each with the notes in it tied from a note the
     // walk met after them before the command: only a tie it turns round is
-    // judged after it.
+    // judged after it; and the clef each of their notes is read under, so
+    // that a member spread past a clef change keeps its key, as spacing
+    // keeps the keys of the notes it moves.
     std::vector<CKVMeas*> measures;
     std::vector<std::set<DWORD>> tiedFromLater;
+    std::deque<spacing::ClefSides> sides;
     for (CKVMsg* msg : toggled) {
         CKVMeas* meas = tickmath::IsNoteGroupOrChord(*msg) ? tickmath::MeasureOf(msg) : nullptr;
         if (meas && std::find(measures.begin(), measures.end(), meas) == measures.end()) {
             measures.push_back(meas);
             tiedFromLater.push_back(tielink::NotesTiedFromLater(*meas));
+            sides.emplace_back(*meas);
         }
     }
     std::vector<CKVMsg*> groups;
@@ -372,6 +378,7 @@ void CKVDoc::ChangeToGrace(int voice)
         CKVMeas* meas = measures[i];
         meas->UpdateStartTime(static_cast<BYTE>(voice), 0, 0, 1);
         meas->LinkGraceNotesByPlace();
+        sides[i].KeepSteps();
         tielink::SlurTiesTurnedRound(*meas, tiedFromLater[i]);
         meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
     }
