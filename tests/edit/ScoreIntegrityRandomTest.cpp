@@ -4526,18 +4526,21 @@ protected:
             const auto now = after.find(id);
             if (now == after.end() || !now->second.SamePlace(was) || now->second.accidental == was.accidental)
                 continue;
-            // A note that stood at one place and start with a note before
-            // it at its step read the accidental either wrote; set apart (a
-            // column move keeps the places of two voices together and their
-            // starts apart), it reads the earlier one's and may have to
-            // write its own.
+            // A note that stood at one place and start with another note of
+            // its step, before or after it in the tree, read the accidental
+            // either wrote; set apart (a column move keeps the places of two
+            // voices together and their starts apart, spacing one voice
+            // moves its note away), it reads the earlier one's and may have
+            // to write its own.
             const auto together = [](const std::map<DWORD, kvtest::StepPlace>& places, DWORD other,
                                      const kvtest::StepPlace& note) {
                 const auto found = places.find(other);
                 return found != places.end() && found->second.x == note.x && found->second.start == note.start;
             };
-            if (std::any_of(was.before.begin(), was.before.end(), [&](DWORD other) {
-                    return together(before, other, old) != together(after, other, now->second);
+            if (std::any_of(before.begin(), before.end(), [&](const auto& other) {
+                    return other.first != id && other.second.measure == old.measure &&
+                           other.second.natural == old.natural &&
+                           together(before, other.first, old) != together(after, other.first, now->second);
                 }))
                 continue;
             if (touched(old.measure))
