@@ -281,9 +281,19 @@ CKVMsg* CKVDoc::ChangeSelNoteOfY(int voice, short y, short accidental)
                 TupletMsgDelProc(note);
             }
         }
+        // A grace chord leaves a grace note, with its slash: made an
+        // ordinary note at the grace chord's start, it would stand in its
+        // voice's time at the start of the note it leads into.
+        const bool grace = tickmath::IsGrace(*chosen);
+        const BYTE graceMark = chosen->m_byMark1;
         result = ReplaceUnderId(*chosen, MSG_NOTE, y);
         if (!result)
             return nullptr;
+        if (grace) {
+            result->m_wFlag = static_cast<WORD>(result->m_wFlag | MSGFLAG_GRACE);
+            result->m_wSize = MSG_SIZE_GRACE;
+            result->m_byMark1 = graceMark;
+        }
         result->m_byAccidental = static_cast<BYTE>(accidental);
         result->MakeMidiMsgFromY(1);
         result->UpdatePos(0);

@@ -3,7 +3,7 @@
 // what went into the history, a page without blocks keeping the cursor on
 // another page's block, commands that move a staff or measure under the
 // cursor without its index following, commands that put symbols into a
-// voice without timing it again.
+// voice without timing it again or make a grace chord a timed note.
 
 #include "document/SelRect.h"
 #include "model/KVMeas.h"
@@ -225,6 +225,17 @@ TEST_F(WholeScoreAfterStepTest, SymbolsThatJoinAVoiceLeaveItTimedInPositionOrder
              CKVMeas* live = doc.IsReqBackup() ? meas->GetCurBackupObj() : meas;
              // At 600 the caret stands on the last note, moved to 160.
              ASSERT_NE(kvtest::EnterNote(live, {.start = 600, .y = 0, .code = DUR_EIGHTH}), nullptr);
+         }},
+        // The drag takes the grace chord before the note at its place; the
+        // note it leaves is a grace note still.
+        {"a grace chord before a note put at a staff position",
+         [&](CKVDoc&) {
+             score->Chord(score->Meas(0, 0), {.x = 0, .code = DUR_EIGHTH, .flags = MSGFLAG_GRACE}, {-4, 4});
+         },
+         [](CKVDoc& doc) {
+             const CKVMsg* made = doc.ChangeSelNoteOfY(1, -2, 0);
+             ASSERT_NE(made, nullptr);
+             EXPECT_NE(made->m_wFlag & MSGFLAG_GRACE, 0);
          }},
     };
     for (const Row& row : rows) {
