@@ -4342,6 +4342,10 @@ protected:
              std::to_string(chord->m_byVoice));
         const std::multiset<SoundingNote> slurred = SlurStartsInto(at.staff, at.meas);
         const std::multiset<SoundingNote> tiedBefore = TiedOnUpTo(at.staff, at.meas + 1, untied);
+        std::set<DWORD> tieStartsBefore;
+        for (LONG m = 0; m <= at.meas + 1; ++m)
+            for (CKVMsg* start : TieStartsIn(at.staff, m))
+                tieStartsBefore.insert(start->m_dwMsgId);
         // A refused tie out of the measure, left running over measures
         // inserted under it, becomes a slur, and its end note then writes the
         // accidental the tie carried: its measure is spelled again too.
@@ -4389,20 +4393,29 @@ protected:
             ++moreTies[sounding];
         for (const SoundingNote& sounding : tiedBefore)
             --moreTies[sounding];
+        // Grace notes of one key piled before one note sound alike, and a
+        // pile may hold a tie that stood before as well as the one the delete
+        // made: a link that changed kind is looked for first among the notes
+        // whose id says it did (where the ids survive the backup).
         std::map<SoundingNote, int> madeTies;
-        for (LONG m = 0; m <= at.meas + 1; ++m)
-            for (CKVMsg* start : TieStartsIn(at.staff, m))
-                if (const SoundingNote sounding = Judged(SoundingOf(*start));
-                    madeTies[sounding] < std::min<int>(moreTies[sounding], static_cast<int>(slurred.count(sounding)))) {
-                    ++madeTies[sounding];
-                    TieOneOn(after, start->m_dwMsgId, start->GetMidiKey(), false);
-                }
+        for (const bool wasTied : {false, true})
+            for (LONG m = 0; m <= at.meas + 1; ++m)
+                for (CKVMsg* start : TieStartsIn(at.staff, m))
+                    if (const SoundingNote sounding = Judged(SoundingOf(*start));
+                        tieStartsBefore.count(start->m_dwMsgId) == (wasTied ? 1u : 0u) &&
+                        madeTies[sounding] < std::min<int>(moreTies[sounding], static_cast<int>(slurred.count(sounding)))) {
+                        ++madeTies[sounding];
+                        TieOneOn(after, start->m_dwMsgId, start->GetMidiKey(), false);
+                    }
         std::map<SoundingNote, int> madeSlurs;
-        for (const auto& [sounding, start] : RefusedSlursUpTo(at.staff, at.meas + 1))
-            if (madeSlurs[sounding] < -moreTies[sounding]) {
-                ++madeSlurs[sounding];
-                TieOneOn(after, start->m_dwMsgId, start->GetMidiKey(), true);
-            }
+        const std::multimap<SoundingNote, CKVMsg*> refused = RefusedSlursUpTo(at.staff, at.meas + 1);
+        for (const bool wasTied : {true, false})
+            for (const auto& [sounding, start] : refused)
+                if (tieStartsBefore.count(start->m_dwMsgId) == (wasTied ? 1u : 0u) &&
+                    madeSlurs[sounding] < -moreTies[sounding]) {
+                    ++madeSlurs[sounding];
+                    TieOneOn(after, start->m_dwMsgId, start->GetMidiKey(), true);
+                }
         std::vector<std::string> problems;
         for (const std::string& change : kvtest::MusicChanges(expected, after))
             problems.push_back("deleting a note of a chord changed more of the music than that note: " + change);
