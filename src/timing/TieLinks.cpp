@@ -726,6 +726,8 @@ HeldTies::HeldTies(CKVStaff& staff, int first)
     for (LONG m = std::max(first, 0); m < staff.GetMeasNum(); ++m) {
         CKVMeas* meas = staff.GetMeas(m);
         for (CKVMsg* end : meas ? NotesOf(*meas) : std::vector<CKVMsg*>()) {
+            if (end->m_wFlag & MSGFLAG_TIE_START)
+                m_starts.push_back(end);
             CKVMsg* start = (end->m_wFlag & MSGFLAG_TIE_END) ? TiedFrom(*end) : nullptr;
             // A note that reads no pitch yet (on a drum or one-line staff,
             // under the tablature clef) has no step to keep: once the
@@ -760,6 +762,12 @@ std::vector<CKVMeas*> HeldTies::Rejoin()
     // The accidental a moved note writes now counts for the notes after it.
     for (CKVMeas* meas : moved)
         meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    // A first note placed anew may write an accidental it did not, or none
+    // where it wrote one (a key signature's, or after a staff that read no
+    // pitch), on this command or on one before it that left the note it is
+    // tied into over the bar line alone. That note then shows or hides its
+    // own, and is spelled where it no longer sounds its key.
+    spacing::SpellPastBarLines(m_starts);
     return moved;
 }
 

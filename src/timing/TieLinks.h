@@ -224,7 +224,9 @@ bool TieStartComesFirst(CKVMsg& note);
 // into follows its first note where the command moved it or changed its
 // clef, else the first note follows it; a note that carried the first note's
 // key, writing nothing, carries it again. The measures of the notes moved are
-// spelled again and given back, for a command that lays out what it changed.
+// spelled again and given back, for a command that lays out what it changed;
+// the measures the ties from those measures run into over a bar line have
+// their notes that show another key than they sound spelled.
 // Notes drawn on another staff are left as they are.
 class HeldTies {
 public:
@@ -240,6 +242,7 @@ private:
         bool carried; // the end carried the first note's key (TieCarriesKey)
     };
     std::vector<Held> m_ties;
+    std::vector<CKVMsg*> m_starts; // the notes that begin a tie
 };
 
 // The notes of a measure, the members of its chords and beam groups among

@@ -289,6 +289,20 @@ TEST_F(ClefTempoBarTest, ATieEndStandsAtItsKeyUnderTheClefInForceAtIt)
              EXPECT_EQ(Doc().UpdateClefType(score->Meas(0, 2), kBass, 0), 1);
          },
          [&] { Doc().ChangeStaffType(0, CKVSystem::MODE_FREE_LINE, kTreble, 6, 100); }, 2, kGSharp4, kG4},
+        {"a staff retyped as one line of drum sounds and back, in three sharps, a G#4 that writes its sharp tied "
+         "over the bar line into a measure of another clef, where the tie hides the natural it holds",
+         [&] {
+             score->Setup(score->Meas(0, 1), {.keyType = CKVMeas::KEY_SHARPS, .keyCount = 3});
+             CKVMsg* end = note(2, 0, kG4Y, DUR_WHOLE, kGSharp4);
+             score->Tie(note(1, 0, kG4Y, DUR_WHOLE, kGSharp4, 1, ACCI_SHARP), end);
+             EXPECT_EQ(Doc().UpdateClefType(score->Meas(0, 2), kBass, 0), 1);
+             kvpitch::SetAccidentalCode(*end, ACCI_NATURAL);
+         },
+         [&] {
+             Doc().ChangeStaffType(0, CKVSystem::MODE_ONE_LINE_DRUM, kTreble, 5, 100);
+             Doc().ChangeStaffType(0, CKVSystem::MODE_NORMAL, kTreble, 5, 100);
+         },
+         2, kGSharp4, kG4},
     };
     const kvpitch::StaffUnits units = kvpitch::UnitsOf(8);
     for (const Row& row : rows) {
