@@ -719,6 +719,15 @@ bool CarryFrom(CKVMsg& end, CKVMsg& start)
     return true;
 }
 
+// Whether a note ends a tie from a note of its key that it stands with at
+// one step.
+bool GoesOnAtOneStep(CKVMsg& note)
+{
+    CKVMsg* from = (note.m_wFlag & MSGFLAG_TIE_END) ? TiedFrom(note) : nullptr;
+    return from && from != &note && from->m_byKind == MSG_NOTE && !kvpitch::IsCrossStaff(*from) &&
+           from->GetMidiKey() == note.GetMidiKey() && ReadsPitch(*from) && AtOneStep(*from, note);
+}
+
 } // namespace
 
 HeldTies::HeldTies(CKVStaff& staff, int first)
@@ -749,10 +758,15 @@ std::vector<CKVMeas*> HeldTies::Rejoin()
             !ReadsPitch(*held.start) || !ReadsPitch(*held.end) || AtOneStep(*held.start, *held.end))
             continue;
         const bool endMoved = held.end->m_nPosY != held.endY || kvpitch::ClefInForce(*held.end) != held.endClef;
-        CKVMsg* follower = endMoved ? held.end : held.start;
+        // A first note that goes on from a note it stands with keeps that
+        // step: the note it is tied into follows, as a chain follows its
+        // first note.
+        CKVMeas* endMeas = tickmath::MeasureOf(held.end);
+        const bool chained = !endMoved && GoesOnAtOneStep(*held.start) && endMeas && MayChangeNow(*endMeas);
+        CKVMsg* follower = endMoved || chained ? held.end : held.start;
         // A note that carried its key from the note it is tied from carries
         // it again, as the user wrote it, where it can.
-        const bool carries = endMoved && held.carried && CarryFrom(*held.end, *held.start);
+        const bool carries = (endMoved || chained) && held.carried && CarryFrom(*held.end, *held.start);
         if (!carries && !StandWith(*follower, held.start, held.end, !kJudgeTieRule))
             continue;
         CKVMeas* meas = tickmath::MeasureOf(follower);
