@@ -373,7 +373,8 @@ namespace {
 // On a staff of its own number of lines, a note under the clef that reads
 // no pitch writes no accidental, as one placed there from its key does: a
 // note it is tied into under a clef that reads one then shows its own
-// accidental, and its measure is spelled to match.
+// accidental, and so does a note of its step after a clef change in its
+// measure that read it; each such measure is spelled to match.
 void DropUnreadAccidentals(CKVStaff& staff)
 {
     if (staff.m_byStaffKind != CKVStaff::KIND_FREE_LINE)
@@ -387,6 +388,8 @@ void DropUnreadAccidentals(CKVStaff& staff)
                 continue;
             kvpitch::SetAccidentalCode(*note, ACCI_NONE);
             note->MakeNoteMarkCtrl();
+            if (std::find(spell.begin(), spell.end(), meas) == spell.end())
+                spell.push_back(meas);
             CKVMsg* into = tielink::TiedInto(*note);
             CKVMeas* far = into ? tickmath::MeasureOf(into) : nullptr;
             const int farClef = into ? kvpitch::ClefInForce(*into) : CKVStaff::CLEF_FREE_LINE;

@@ -251,12 +251,22 @@ std::vector<CKVMsg*> SpellOffKeyWith(CKVMeas& meas, CKVMeas* up, CKVMeas* down)
         int own = AccidentalCodeOf(note.m_byAccidental);
         // A held note continues the key of the note it is tied from.
         const bool held = own == ACCI_NONE && tielink::SpelledWithTieStart(note);
-        readers.Take(note, clef, !held);
+        // A line of a staff of its own number of lines is no step of a
+        // scale: a note keeps the place it is given there, and placing it
+        // from its key gives it no accidental. Spelling it would only give
+        // back one that the notes after it then read.
+        const bool asPlaced = clef == CKVStaff::CLEF_FREE_LINE;
+        readers.Take(note, clef, !held && !asPlaced);
         const spacing::TurnWatch watch(note, turned);
         const std::uint64_t place = MsgTimeKey(note);
         accidentals.Meet(place);
         if (held)
             return;
+        if (asPlaced) {
+            if (own != ACCI_NONE)
+                accidentals.Write(NaturalOf(note, clef, units).key, own);
+            return;
+        }
         PosPitch natural = NaturalOf(note, clef, units);
         const int stored = note.GetMidiKey();
         int read = own;

@@ -719,6 +719,15 @@ bool CarryFrom(CKVMsg& end, CKVMsg& start)
     return true;
 }
 
+// Whether a note ends a tie from a note of its key that it stands with at
+// one step.
+bool GoesOnAtOneStep(CKVMsg& note)
+{
+    CKVMsg* from = (note.m_wFlag & MSGFLAG_TIE_END) ? TiedFrom(note) : nullptr;
+    return from && from != &note && from->m_byKind == MSG_NOTE && !kvpitch::IsCrossStaff(*from) &&
+           from->GetMidiKey() == note.GetMidiKey() && ReadsPitch(*from) && AtOneStep(*from, note);
+}
+
 } // namespace
 
 HeldTies::HeldTies(CKVStaff& staff, int first)
@@ -726,6 +735,8 @@ HeldTies::HeldTies(CKVStaff& staff, int first)
     for (LONG m = std::max(first, 0); m < staff.GetMeasNum(); ++m) {
         CKVMeas* meas = staff.GetMeas(m);
         for (CKVMsg* end : meas ? NotesOf(*meas) : std::vector<CKVMsg*>()) {
+            if (end->m_wFlag & MSGFLAG_TIE_START)
+                m_starts.push_back(end);
             CKVMsg* start = (end->m_wFlag & MSGFLAG_TIE_END) ? TiedFrom(*end) : nullptr;
             // A note that reads no pitch yet (on a drum or one-line staff,
             // under the tablature clef) has no step to keep: once the
@@ -747,10 +758,15 @@ std::vector<CKVMeas*> HeldTies::Rejoin()
             !ReadsPitch(*held.start) || !ReadsPitch(*held.end) || AtOneStep(*held.start, *held.end))
             continue;
         const bool endMoved = held.end->m_nPosY != held.endY || kvpitch::ClefInForce(*held.end) != held.endClef;
-        CKVMsg* follower = endMoved ? held.end : held.start;
+        // A first note that goes on from a note it stands with keeps that
+        // step: the note it is tied into follows, as a chain follows its
+        // first note.
+        CKVMeas* endMeas = tickmath::MeasureOf(held.end);
+        const bool chained = !endMoved && GoesOnAtOneStep(*held.start) && endMeas && MayChangeNow(*endMeas);
+        CKVMsg* follower = endMoved || chained ? held.end : held.start;
         // A note that carried its key from the note it is tied from carries
         // it again, as the user wrote it, where it can.
-        const bool carries = endMoved && held.carried && CarryFrom(*held.end, *held.start);
+        const bool carries = (endMoved || chained) && held.carried && CarryFrom(*held.end, *held.start);
         if (!carries && !StandWith(*follower, held.start, held.end, !kJudgeTieRule))
             continue;
         CKVMeas* meas = tickmath::MeasureOf(follower);
@@ -760,6 +776,12 @@ std::vector<CKVMeas*> HeldTies::Rejoin()
     // The accidental a moved note writes now counts for the notes after it.
     for (CKVMeas* meas : moved)
         meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    // A first note placed anew may write an accidental it did not, or none
+    // where it wrote one (a key signature's, or after a staff that read no
+    // pitch), on this command or on one before it that left the note it is
+    // tied into over the bar line alone. That note then shows or hides its
+    // own, and is spelled where it no longer sounds its key.
+    spacing::SpellPastBarLines(m_starts);
     return moved;
 }
 

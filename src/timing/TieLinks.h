@@ -222,9 +222,13 @@ bool TieStartComesFirst(CKVMsg& note);
 // is tied with at another step. Rejoin, once the command has, stands the two
 // notes of each such tie at one step again (StandWith): the note the tie runs
 // into follows its first note where the command moved it or changed its
-// clef, else the first note follows it; a note that carried the first note's
-// key, writing nothing, carries it again. The measures of the notes moved are
-// spelled again and given back, for a command that lays out what it changed.
+// clef, or where the first note goes on at one step from a note of its own
+// (a chain follows its first note), else the first note follows it; a note
+// that carried the first note's key, writing nothing, carries it again. The
+// measures of the notes moved are spelled again and given back, for a
+// command that lays out what it changed; the measures that ties from the
+// command's measures run into over a bar line have their notes that show
+// another key than they sound spelled.
 // Notes drawn on another staff are left as they are.
 class HeldTies {
 public:
@@ -240,6 +244,7 @@ private:
         bool carried; // the end carried the first note's key (TieCarriesKey)
     };
     std::vector<Held> m_ties;
+    std::vector<CKVMsg*> m_starts; // the notes that begin a tie
 };
 
 // The notes of a measure, the members of its chords and beam groups among

@@ -126,6 +126,7 @@ TEST_F(ClefTempoBarTest, ATieEndStandsAtItsKeyUnderTheClefInForceAtIt)
 {
     constexpr BYTE kTreble = 1;
     constexpr BYTE kBass = 2;
+    constexpr BYTE kTrebleOctaveDown = 6;
     constexpr BYTE kC5 = 72;
     constexpr BYTE kGSharp4 = 68;
     constexpr BYTE kASharp4 = 70;
@@ -289,6 +290,32 @@ TEST_F(ClefTempoBarTest, ATieEndStandsAtItsKeyUnderTheClefInForceAtIt)
              EXPECT_EQ(Doc().UpdateClefType(score->Meas(0, 2), kBass, 0), 1);
          },
          [&] { Doc().ChangeStaffType(0, CKVSystem::MODE_FREE_LINE, kTreble, 6, 100); }, 2, kGSharp4, kG4},
+        {"a staff retyped as one line of drum sounds and back, in three sharps, a G#4 that writes its sharp tied "
+         "over the bar line into a measure of another clef, where the tie hides the natural it holds",
+         [&] {
+             score->Setup(score->Meas(0, 1), {.keyType = CKVMeas::KEY_SHARPS, .keyCount = 3});
+             CKVMsg* end = note(2, 0, kG4Y, DUR_WHOLE, kGSharp4);
+             score->Tie(note(1, 0, kG4Y, DUR_WHOLE, kGSharp4, 1, ACCI_SHARP), end);
+             EXPECT_EQ(Doc().UpdateClefType(score->Meas(0, 2), kBass, 0), 1);
+             kvpitch::SetAccidentalCode(*end, ACCI_NATURAL);
+         },
+         [&] {
+             Doc().ChangeStaffType(0, CKVSystem::MODE_ONE_LINE_DRUM, kTreble, 5, 100);
+             Doc().ChangeStaffType(0, CKVSystem::MODE_NORMAL, kTreble, 5, 100);
+         },
+         2, kGSharp4, kG4},
+        {"the clef of the measure an A flat that writes its flat begins a chain of ties in made treble an octave "
+         "down, the chain running on over the bar line into a bass clef that stays",
+         [&] {
+             constexpr short kBassA4Y = -60;
+             score->ClefChange(score->Meas(0, 2), 200, kBass);
+             score->Setup(score->Meas(0, 3), {.clef = kBass});
+             CKVMsg* middleNote = note(2, 0, kA4Y, DUR_HALF, kAFlat4, 1, ACCI_FLAT);
+             score->Tie(note(1, 128, kA4Y, DUR_HALF, kAFlat4, 1, ACCI_FLAT), middleNote);
+             score->Tie(middleNote, note(3, 0, kBassA4Y, DUR_HALF, kAFlat4, 1, ACCI_FLAT));
+         },
+         [&] { EXPECT_EQ(Doc().UpdateClefType(score->Meas(0, 1), kTrebleOctaveDown, 0), 1); }, 2, kAFlat4, kG4,
+         kTrebleOctaveDown},
     };
     const kvpitch::StaffUnits units = kvpitch::UnitsOf(8);
     for (const Row& row : rows) {

@@ -298,6 +298,19 @@ TEST_F(StaffCmdTest, RetypingAStaffSetsItsKindClefAndMeasures)
     for (LONG m = 0; m < Staff(0)->GetMeasNum(); ++m)
         EXPECT_EQ(Staff(0)->GetMeas(m)->m_byInitClef, clefs[m]) << "measure " << m;
     EXPECT_EQ(kvtest::SpellingProblems(Doc()), std::vector<std::string> {});
+
+    // A C#4 that writes its sharp before the bass clef of its measure gives
+    // it to the C4 after the clef. Put under the clef of a staff of six
+    // lines it writes none, and the later note writes its own.
+    const short step = static_cast<short>(Space() / 2);
+    constexpr BYTE kCSharp4 = 61;
+    score->Note(changed, {.x = 20, .y = static_cast<short>(2 * step), .accidental = ACCI_SHARP})->SetMidiKey(kCSharp4);
+    CKVMsg* later = score->Note(changed, {.x = 200, .y = static_cast<short>(-10 * step), .voice = 2});
+    ASSERT_EQ(later->GetMidiKey(), kCSharp4);
+    ASSERT_EQ(kvtest::SpellingProblems(Doc()), std::vector<std::string> {});
+    Doc().ChangeStaffType(0, CKVSystem::MODE_FREE_LINE, 1, 6, 100);
+    EXPECT_EQ(later->GetMidiKey(), kCSharp4);
+    EXPECT_EQ(kvtest::SpellingProblems(Doc()), std::vector<std::string> {});
 }
 
 TEST_F(StaffCmdTest, RetypingUndoesAndRedoes)
