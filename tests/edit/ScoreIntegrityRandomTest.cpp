@@ -3502,6 +3502,22 @@ protected:
         return ended;
     }
 
+    // Whether a note a slur led into before is now tied on from that slur's
+    // first note, whose key it took.
+    bool HeldOnFromASlur(CKVMsg& note, const std::vector<Linked>& before)
+    {
+        if (!(note.m_wFlag & MSGFLAG_TIE_END))
+            return false;
+        for (const Linked& link : before) {
+            if (link.tie || link.second != note.m_dwMsgId)
+                continue;
+            CKVMsg* first = tickmath::Resolve(note, link.first);
+            if (first && first->GetMidiKey() == note.GetMidiKey())
+                return true;
+        }
+        return false;
+    }
+
     // Whether a note may read, from where it stands, a key the accidental of
     // another note there writes: a note at its place and step, which the
     // measure's order cannot tell from it, may come first in the tree's
@@ -3611,10 +3627,15 @@ protected:
         // to what it shows: one that wrote nothing and sounded the key of a tie the rule
         // now refuses reads its place alone, and one at a place and step it
         // shares with another note may read the accidental that note writes.
+        // One that wrote nothing and comes back to the step of the note a
+        // slur leads into it from continues that note, as a note a drag took
+        // off its tie and back must: the picture cannot tell that slur from
+        // one the drag made of a tie, so the curve is a tie again.
         const std::vector<CKVMsg*> after = StaffNotes();
         const auto back = std::find_if(after.begin(), after.end(), [&](CKVMsg* n) { return n->m_dwMsgId == id; });
         if (back != after.end() && (*back)->GetMidiKey() != key &&
-            ((kvpitch::AccidentalCodeOf(accidental) == ACCI_NONE && UntiedByTheRule(**back, links)) ||
+            ((kvpitch::AccidentalCodeOf(accidental) == ACCI_NONE &&
+              (UntiedByTheRule(**back, links) || HeldOnFromASlur(**back, links))) ||
              ReadsANeighbourAccidental(id, (*back)->GetMidiKey())))
             Rekeyed(expected, id, key, (*back)->GetMidiKey());
         RejudgedLinks(expected, id, links);
