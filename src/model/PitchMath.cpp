@@ -68,6 +68,13 @@ PosPitch PitchOfPosition(int y, int clef, const StaffUnits& u)
     return result;
 }
 
+bool BelowLowestKey(int y, int clef, const StaffUnits& u)
+{
+    int k = 0;
+    int c = 0;
+    return u.Valid() && ClefParams(clef, u, k, c) && k * u.octave - (y + c) < 0;
+}
+
 bool PositionOfKey(int key, int clef, const int* spelling, const StaffUnits& u, int& y)
 {
     if (!u.Valid() || key < 0)

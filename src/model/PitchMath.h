@@ -53,6 +53,10 @@ struct PosPitch {
 // Under a pitched clef (1-9; 9 reads as 1). Other codes, and damaged units
 // (h = 0), give key 64 and degree 0. The key is not clamped.
 PosPitch PitchOfPosition(int y, int clef, const StaffUnits& units);
+// Whether a position under a pitched clef lies below the step of key 0,
+// which PitchOfPosition reads every such position as. False for other
+// clefs or damaged units.
+bool BelowLowestKey(int y, int clef, const StaffUnits& units);
 // The position of a key under clefs 1-7, with the degree of key mod 12 taken
 // from `spelling`. False for other clefs or damaged units.
 bool PositionOfKey(int key, int clef, const int* spelling, const StaffUnits& units, int& y);

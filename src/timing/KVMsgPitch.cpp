@@ -203,6 +203,35 @@ void SpellDrumKey(CKVMsg& note, int key, CKVStaff* staff, const StaffUnits& unit
     note.MakeNoteMarkCtrl();
 }
 
+// Whether a note stands where no key is read as it is drawn: below the step
+// of the lowest key, or at a step whose accidental reaches past the highest.
+// Its key was clamped there (entered or transposed beyond the range), so the
+// step shows no key it could sound, and a later change of either would
+// part them.
+bool StandsOffTheKeys(CKVMsg& note, const Sounding& s)
+{
+    if (s.drum || s.clef < 1 || s.clef > 7)
+        return false;
+    const int shown = s.natural + AccidentalShift(s.accidental);
+    return BelowLowestKey(PitchY(note), s.clef, UnitsOf(note)) || shown < 0 || shown >= kKeys;
+}
+
+// Draws a note at the step of its stored key under the clef in force, with
+// the accidental that the accidentals before it there leave its step asking.
+void PlaceAtOwnKey(CKVMsg& note, int clef, int key)
+{
+    if (IsCrossStaff(note))
+        note.SetPosByUpDownStaff(1, 0);
+    else
+        note.SetParamFromMidiKey(static_cast<short>(clef), static_cast<BYTE>(key),
+                                 StaffOfMeas(tickmath::MeasureOf(&note)));
+    const Sounding placed = SoundingOf(note);
+    const int fromNatural = key - placed.natural;
+    if (placed.key != key && fromNatural >= -2 && fromNatural <= 2)
+        SetAccidentalCode(note, AccidentalFor(fromNatural));
+    note.MakeNoteMarkCtrl();
+}
+
 } // namespace
 
 short CKVMsg::GetDoReMiFromPosY(short clef, int wantDegree, int useOwnAccidental)
@@ -366,6 +395,10 @@ int CKVMsg::UpdateNoteKeySignature(int simplify, int allowMove)
         return 0;
     const Sounding s = SoundingOf(*this);
     const int target = GetMidiKey();
+    if (StandsOffTheKeys(*this, s)) {
+        PlaceAtOwnKey(*this, s.clef, target);
+        return 1;
+    }
     const int d = s.key - target;
     if (d == 0)
         return 0;

@@ -197,6 +197,21 @@ ClefSideMap ClefsOfNotes(CKVMeas& meas, CKVMeas* up, CKVMeas* down)
     return clefs;
 }
 
+// A note that passed from a drum clef to a pitched one, or back: a row of
+// the kit and a step of a scale share no letter, so the note takes the
+// place its key has under the clef now in force, as a measure re-derived
+// from its keys places it, and the accidental the notes before it there
+// leave its step asking.
+void PlaceAtKeyPastDrumClef(CKVMsg& note, int clef, CKVMeas& meas)
+{
+    if (IsCrossStaff(note))
+        note.SetPosByUpDownStaff(1, 0);
+    else
+        note.SetParamFromMidiKey(static_cast<short>(clef), note.GetMidiKey(), StaffOfMeas(&meas));
+    if (IsPitchedClef(clef))
+        note.UpdateNoteKeySignature(kKeepSpelling, kKeepStep);
+}
+
 // Each note read under another clef than `before` gives moves to the step
 // that reads under the new clef what it read under the old: its key,
 // letter and accidental stay, as a clef change moves the notes it reaches.
@@ -214,11 +229,17 @@ void KeepStepsPastClefs(CKVMeas& meas, CKVMeas* up, CKVMeas* down, const ClefSid
             continue;
         }
         const auto was = before.find(msg->m_dwMsgId);
-        int dy = 0;
-        if (was == before.end() || was->second.y != msg->m_nPosY || !ClefShift(was->second.clef, clef, units, dy) ||
-            dy == 0)
+        if (was == before.end() || was->second.y != msg->m_nPosY || was->second.clef == clef)
             continue;
-        MoveSteps(*msg, -dy / units.h, units);
+        int dy = 0;
+        if (ClefShift(was->second.clef, clef, units, dy)) {
+            MoveSteps(*msg, -dy / units.h, units);
+        } else if ((was->second.clef == CKVStaff::CLEF_DRUM && IsPitchedClef(clef)) ||
+                   (clef == CKVStaff::CLEF_DRUM && IsPitchedClef(was->second.clef))) {
+            PlaceAtKeyPastDrumClef(*msg, clef, meas);
+        } else {
+            continue;
+        }
         msg->MakeNoteMarkCtrl();
     }
 }

@@ -574,6 +574,18 @@ TEST_F(PasteOrderTest, PastedMusicStandsBetweenTheOldMusicAroundTheCaret)
              return 0;
          },
          2, 0, {{0, 1, "C4 G4"}}},
+        {"an old note under a drum clef without a kit just before a change to the treble clef, which the "
+         "pasted C4 pushes past it",
+         [&] {
+             Quarter(Meas(0, 0), 0, kC4);
+             score->Setup(Meas(0, 2), {.clef = CKVStaff::CLEF_DRUM});
+             score->ClefChange(Meas(0, 2), 1, 1);
+             // Without a kit the drum row reads the lowest key.
+             Quarter(Meas(0, 2), 0, kG4);
+             score->Settle();
+             return 0;
+         },
+         2, 0, {{0, 1, "C4 C-1"}}},
     };
     for (const Row& row : rows) {
         for (const Carried how : {Carried::kPasted, Carried::kDragCopied, Carried::kDragMoved}) {

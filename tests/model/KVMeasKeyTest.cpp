@@ -147,6 +147,17 @@ TEST_F(KVMeasKeyTest, DiatonicTranspositionMovesNotesKeysAndHungSymbols)
     CKVMsg* low = Note(meas, 128, 0, 3);
     meas->TransposeInDiatonicScale(kTransposeDown, 3, 5);
     EXPECT_EQ(Key(low), 0);
+
+    // A note the key stops under stays at the step of that key, C-1: moved
+    // below it, where every step reads C-1, it would part from its key
+    // when transposed back.
+    constexpr short kCMinus1 = 296;
+    CKVMsg* lowest = Note(meas, 192, kCMinus1, 0);
+    meas->TransposeInDiatonicScale(kTransposeDown, 3, 5);
+    EXPECT_EQ(lowest->m_nPosY, kCMinus1);
+    meas->TransposeInDiatonicScale(kTransposeUp, 4, 7);
+    EXPECT_EQ(Key(lowest), 7);
+    EXPECT_EQ(lowest->m_nPosY, kCMinus1 - 4 * 8);
 }
 
 TEST_F(KVMeasKeyTest, DiatonicTranspositionMovesCrossStaffNotesInTheirStaff)

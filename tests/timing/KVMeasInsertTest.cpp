@@ -274,6 +274,18 @@ TEST_F(InsertTest, KeysFollowThePositionAndTheKeySignature)
     EXPECT_EQ(f1->GetMidiKey(), 66);
     EXPECT_EQ(f2->GetMidiKey(), 65);
     EXPECT_EQ(f3->GetMidiKey(), 65);
+
+    // Far off the staff a position reads the key at the end of the range,
+    // and the note is drawn at that key's step, C-1 or G9: left where it
+    // was clicked, it would show another key once moved by steps.
+    CKVMeas* plain = Setup(4, 4, 0, 0, 1);
+    CKVMsg* below = Insert(plain, {.start = 0, .y = 600});
+    CKVMsg* above = Insert(plain, {.start = 480, .y = -700});
+    ASSERT_TRUE(below && above);
+    EXPECT_EQ(below->GetMidiKey(), 0);
+    EXPECT_EQ(below->m_nPosY, 296);
+    EXPECT_EQ(above->GetMidiKey(), 127);
+    EXPECT_EQ(above->m_nPosY, -296);
 }
 
 TEST_F(InsertTest, AKeyFromAPerformanceIsKept)
