@@ -368,7 +368,18 @@ struct SplitMeasure {
         return known != graceOf.end() ? known->second : tickmath::IsGrace(msg);
     }
 
-    void Run()
+    // One step of the copying, in the order the lower measure takes them: a
+    // note that goes down, a rest copied, or a rest made where a note of a
+    // voice the lower staff plays stayed above.
+    struct Step {
+        DWORD id;
+        bool goesDown;
+        bool asRest;
+    };
+
+    // Where each note goes, written into the ledger, and the steps that give
+    // the lower measure its copies; nothing is copied yet.
+    std::vector<Step> Plan()
     {
         ReadGraces(*upper, graceOf);
         upper->ResetGetNextMsg(kChordNotesSingly, kWalkTimeOrder, kWalkOwnStaff, kWalkTimedOnly);
@@ -399,27 +410,40 @@ struct SplitMeasure {
         // voice), and then the rest in time order. A voice the lower staff
         // plays rests there, once for each time, where its notes stayed
         // above.
+        std::vector<Step> steps;
         const auto first = std::find_if(walk.begin(), walk.end(), [&](DWORD id) { return ledger.wentDown[id]; });
         if (first != walk.end())
-            MoveDown(*first);
+            steps.push_back({*first, true, false});
         std::set<Slot> restSlots;
         for (auto at = walk.begin(); at != walk.end(); ++at) {
             CKVMsg* msg = system.GetMsgFromMap(*at);
             if (at == first || !msg || !playsBelow(msg->m_byVoice))
                 continue;
             if (msg->m_byKind == MSG_REST) {
-                Insert(CopyDown(*msg, false));
+                steps.push_back({*at, false, false});
                 continue;
             }
             if (msg->m_byKind != MSG_NOTE)
                 continue;
             if (ledger.wentDown[*at]) {
-                MoveDown(*at);
+                steps.push_back({*at, true, false});
                 continue;
             }
             const Slot slot {msg->m_byVoice, EntryOfNote(*msg).m_nStartTime};
             if (!SoundsAsGrace(*msg) && !downSlots.count(slot) && restSlots.insert(slot).second)
-                Insert(CopyDown(*msg, true));
+                steps.push_back({*at, false, true});
+        }
+        return steps;
+    }
+
+    void Run()
+    {
+        CKVSystem& system = *upper->m_pSystem;
+        for (const Step& step : Plan()) {
+            if (step.goesDown)
+                MoveDown(step.id);
+            else if (CKVMsg* msg = system.GetMsgFromMap(step.id))
+                Insert(CopyDown(*msg, step.asRest));
         }
     }
 
@@ -494,12 +518,47 @@ void SettleMeasures(CKVMeas& up, CKVMeas& down, bool moved, bool keepOriginal)
         spacing::SpellOffKeyNotes(up);
 }
 
+// Whether every upper measure stays within what its record counts, decided
+// before the lower staff goes in. A measure whose notes go down has its
+// groups broken and made again, one voice after the other, and a group it
+// cannot break hands the rests it starts with to the measure: it must hold
+// every member of its groups at once. (A lower measure refuses a copy it has
+// no room for, and the note stays above; with the original kept nothing
+// changes above.)
+bool SplitFitsRecords(CKVDoc& doc, CKVStaff& upper, bool byVoice, BYTE splitKey, DWORD voiceMask,
+                      bool keepOriginal)
+{
+    if (keepOriginal)
+        return true;
+    SplitLedger ledger;
+    for (LONG i = 0; i < upper.GetMeasNum(); ++i) {
+        CKVMeas* up = upper.GetMeas(i);
+        if (!up || !up->m_pSystem)
+            continue;
+        SplitMeasure plan {doc, 0, i, up, nullptr, byVoice, splitKey, voiceMask, ledger};
+        const std::vector<SplitMeasure::Step> steps = plan.Plan();
+        if (std::none_of(steps.begin(), steps.end(), [](const SplitMeasure::Step& step) { return step.goesDown; }))
+            continue;
+        CVoiceRoom room;
+        for (int v = 1; v <= CKVMeas::VOICES; ++v)
+            room.Dissolve(*up, static_cast<BYTE>(v), 0, static_cast<short>(CKVMeas::SCALE), false);
+        if (!room.Fits())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void CKVDoc::SplitStaff(int staff, int byVoice, BYTE splitKey, BYTE clef, DWORD voiceMask, int bassClef,
                         int keepOriginal, BYTE*)
 {
-    // Nothing moves unless the lower staff is really there.
+    // A split that would crowd a measure past its record is refused before
+    // anything changes; nothing moves unless the lower staff is really there.
+    CKVSystem* before = m_pCurSystem ? m_pCurSystem : MasterSystem(*this);
+    CKVStaff* split = before ? before->GetStaff(static_cast<short>(staff)) : nullptr;
+    if (split && !SplitFitsRecords(*this, *split, byVoice == 1, splitKey, voiceMask, keepOriginal != 0))
+        return;
     if (!InsertStaves(staff, 1, -1, kAfterIndex, kPlainStaffMode, kFiveLines, kFullSize))
         return;
     CKVSystem* system = m_pCurSystem ? m_pCurSystem : MasterSystem(*this);

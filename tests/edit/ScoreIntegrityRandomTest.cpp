@@ -1825,7 +1825,8 @@ protected:
     // the group's own voice or another one. A staff's delete
     // takes whole symbols and tidies no group, so it hands nothing back and
     // is never refused; a staff that a block shows then holds nothing of
-    // the voice (the delete walks the staves its pages show).
+    // the voice but its clef changes (the delete walks the staves its pages
+    // show).
     void DeleteAVoiceOfTheStaff(CKVMsg* note)
     {
         CKVMeas* meas = tickmath::MeasureOf(note);
@@ -1858,7 +1859,9 @@ protected:
             staff = Master()->GetStaff(at);
             for (LONG m = 0; walked && m < staff->GetMeasNum(); ++m) {
                 tickmath::ForEachChild(*staff->GetMeas(m), [&](CKVMsg* msg, short) {
-                    if (msg->m_byVoice == voice)
+                    // A clef change stays whatever voice entered it: the
+                    // notes of the other voices are still drawn under it.
+                    if (msg->m_byVoice == voice && msg->m_byKind != MSG_CLEF)
                         Report({"a symbol of kind " + std::to_string(msg->m_byKind) +
                                 " of the voice left on the staff"});
                     return false;

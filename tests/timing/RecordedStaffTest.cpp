@@ -231,6 +231,29 @@ public:
         kvtest::ScoreBuilder::SetMidiHead(high, MidiNoteHead {.byKey = 74});
         return chord;
     }
+    // Grace eighths of one key, one at each position word from `from` on,
+    // crowding a measure towards what its record counts.
+    void Graces(CKVObject* parent, int count, short from, short y, BYTE key, BYTE voice)
+    {
+        for (int i = 0; i < count; ++i) {
+            CKVMsg* grace =
+                score->Grace(parent, {.x = static_cast<short>(from + i), .y = y, .code = DUR_EIGHTH, .voice = voice});
+            kvtest::ScoreBuilder::SetMidiHead(grace, MidiNoteHead {.byKey = key});
+        }
+    }
+    // A group of eighths of voice 1 at x: two notes at y, then rests.
+    CKVMsg* EighthsThenRests(CKVObject* parent, short x, short y, BYTE key)
+    {
+        CKVMsg* group = score->Beam(parent, {.x = x, .code = DUR_EIGHTH});
+        for (short i = 0; i < 8; ++i) {
+            const short at = static_cast<short>(x + 8 * i);
+            if (i < 2)
+                Written(group, at, y, key, ACCI_NONE, DUR_EIGHTH);
+            else
+                Rest(group, at, DUR_EIGHTH);
+        }
+        return group;
+    }
     // A quarter chord of G3 and A3 at x, both below the split.
     CKVMsg* ChordOfGAndA(CKVObject* parent, short x, WORD flags)
     {
@@ -351,6 +374,13 @@ INSTANTIATE_TEST_SUITE_P(
                      k.Written(m, 8, 24, 59);
                      k.Written(m, 64, -48, 74);
                      k.Rest(m, 128, DUR_HALF);
+                 }},
+        KeptRow {"AGroupWhoseNotesWentDownHandedItsRestsToAFullMeasure", 1, 0x1,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.EighthsThenRests(m, 0, 40, 55);
+                     k.Graces(m, 248, 0, -48, 74, 2);
+                     k.Written(m, 250, -48, 74, ACCI_NONE, DUR_WHOLE, 2);
                  }}),
     [](const ::testing::TestParamInfo<KeptRow>& info) { return std::string(info.param.fault); });
 
