@@ -586,6 +586,11 @@ bool StandWith(CKVMsg& note, CKVMsg* first, CKVMsg* second, bool ruled)
     if (!first || !second || !other || other == &note || other->m_byKind != MSG_NOTE ||
         kvpitch::IsCrossStaff(*other) || other->GetMidiKey() != note.GetMidiKey())
         return false;
+    // A note that stands with the note it is tied from is held with it:
+    // drawn at another step for the note at its other end, it would write
+    // an accidental that its tie hides, or read the one the tie carries.
+    if (other != TiedFrom(note) && SpelledWithTieStart(note))
+        return false;
     // The other note's step where this one stands: across a clef change at
     // another height.
     const short target = static_cast<short>(other->m_nPosY + StepShift(*other, note));
