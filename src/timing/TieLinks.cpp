@@ -586,11 +586,6 @@ bool StandWith(CKVMsg& note, CKVMsg* first, CKVMsg* second, bool ruled)
     if (!first || !second || !other || other == &note || other->m_byKind != MSG_NOTE ||
         kvpitch::IsCrossStaff(*other) || other->GetMidiKey() != note.GetMidiKey())
         return false;
-    // A note that stands with the note it is tied from is held with it:
-    // drawn at another step for the note at its other end, it would write
-    // an accidental that its tie hides, or read the one the tie carries.
-    if (other != TiedFrom(note) && SpelledWithTieStart(note))
-        return false;
     // The other note's step where this one stands: across a clef change at
     // another height.
     const short target = static_cast<short>(other->m_nPosY + StepShift(*other, note));
@@ -753,6 +748,11 @@ std::vector<CKVMeas*> HeldTies::Rejoin()
             continue;
         const bool endMoved = held.end->m_nPosY != held.endY || kvpitch::ClefInForce(*held.end) != held.endClef;
         CKVMsg* follower = endMoved ? held.end : held.start;
+        // A first note held with the note it is tied from stays at that
+        // step: drawn at the step of the note it ties on into, it would
+        // write an accidental its tie hides, or read the one the tie carries.
+        if (follower == held.start && SpelledWithTieStart(*held.start))
+            continue;
         // A note that carried its key from the note it is tied from carries
         // it again, as the user wrote it, where it can.
         const bool carries = endMoved && held.carried && CarryFrom(*held.end, *held.start);
