@@ -120,10 +120,12 @@ int TremolosOf(const std::vector<CKVMsg*>& notes)
 
 // Where the members of a group whose last member stands at `end` may stand
 // once they are grace notes: left of the next symbol of the voice after the
-// group, or of the bar line.
+// group, or of the bar line. A group that already runs past the end of the
+// measure's scale keeps within the places it stands at: measured against
+// the scale alone, its members would find no room and close up on one place.
 short RoomEnd(CKVMeas& meas, const CKVMsg& group, short end)
 {
-    short room = static_cast<short>(CKVMeas::SCALE);
+    short room = static_cast<short>(std::max<int>(CKVMeas::SCALE, end + 1));
     tickmath::ForEachChild(meas, [&](CKVMsg* child, short) {
         if (child != &group && child->m_byVoice == group.m_byVoice && child->m_nPosX > end &&
             (tickmath::IsNoteRestChord(*child) || child->m_byKind == MSG_BEAM))

@@ -764,6 +764,11 @@ std::vector<CKVMeas*> HeldTies::Rejoin()
         CKVMeas* endMeas = tickmath::MeasureOf(held.end);
         const bool chained = !endMoved && GoesOnAtOneStep(*held.start) && endMeas && MayChangeNow(*endMeas);
         CKVMsg* follower = endMoved || chained ? held.end : held.start;
+        // A first note held with the note it is tied from stays at that
+        // step: drawn at the step of the note it ties on into, it would
+        // write an accidental its tie hides, or read the one the tie carries.
+        if (follower == held.start && SpelledWithTieStart(*held.start))
+            continue;
         // A note that carried its key from the note it is tied from carries
         // it again, as the user wrote it, where it can.
         const bool carries = (endMoved || chained) && held.carried && CarryFrom(*held.end, *held.start);

@@ -236,6 +236,24 @@ TEST_F(ClefTempoBarTest, ATieEndStandsAtItsKeyUnderTheClefInForceAtIt)
              score->Tie(held, note(2, 0, kB4Y, DUR_WHOLE, kBFlat4));
          },
          [&] { middle(1); }, 2, kBFlat4, kB4},
+        {"the clef of the measures after a measure made bass up to one of another clef, a C flat that the flat "
+         "in force gives tied on within its measure and over the bar line to a C flat there",
+         [&] {
+             constexpr BYTE kCFlat5 = 71;
+             note(1, 0, kC5Y, DUR_EIGHTH, kC5);
+             note(1, 32, kC5Y, DUR_EIGHTH, kCFlat5, 1, ACCI_FLAT);
+             CKVMsg* held = note(1, 128, kC5Y, DUR_QUARTER, kCFlat5);
+             score->Tie(note(1, 64, kC5Y, DUR_QUARTER, kCFlat5), held);
+             int dy = 0;
+             ASSERT_TRUE(kvpitch::ClefShift(kTreble, kBass, kvpitch::UnitsOf(8), dy));
+             score->Setup(score->Meas(0, 2), {.clef = kBass});
+             score->Tie(held, note(2, 0, static_cast<short>(kC5Y + dy), DUR_WHOLE, kCFlat5, 1, ACCI_FLAT));
+         },
+         [&] {
+             CKVMeas* meas = score->Meas(0, 0);
+             EXPECT_EQ(Doc().UpdateClefType(meas, kBass, meas->MeasXToAbsX(100, MSG_CLEF)), 1);
+         },
+         1, kB4, kB4},
         {"a bass clef after a B flat that carries its flat over the bar line", carriedFlat, [&] { middle(1); }, 1,
          kBFlat4, kB4, kTreble},
         {"a bass clef put before a G#4 that writes its sharp where a key symbol's sharp stands at G under the bass "

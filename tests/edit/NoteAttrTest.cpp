@@ -1094,6 +1094,31 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_NE(held, nullptr);
              EXPECT_TRUE(tickmath::IsGrace(*held));
          }},
+        {"a beam group standing past the end of its measure's scale made grace notes, whose C sharp is tied to "
+         "the C sharp after it in the group: the spread keeps the two apart, and the tie carries the sharp",
+         [&] {
+             Meas(0, 0)->m_nRealWidth = 256;
+             CKVMsg* group = score->Beam(Meas(0, 0), {.x = 270, .code = DUR_EIGHTH});
+             CKVMsg* first =
+                 score->Note(group, {.x = 270, .y = c4, .code = DUR_EIGHTH, .accidental = ACCI_SHARP});
+             first->MakeMsgCtrlPoint();
+             first->SetMidiKey(kCSharp4);
+             CKVMsg* held = score->Note(group, {.x = 300, .y = c4, .code = DUR_EIGHTH});
+             held->MakeMsgCtrlPoint();
+             held->SetMidiKey(kCSharp4);
+             group->m_nPosX2 = 300;
+             Meas(0, 0)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             SelectMeas(0, 0);
+             Doc().ChangeToGrace(1);
+             std::vector<short> places;
+             for (CKVMsg* note : tielink::NotesOf(*Doc().GetMeasure(0, 0, 0)))
+                 places.push_back(note->m_nPosX);
+             ASSERT_EQ(places.size(), 2u);
+             EXPECT_LT(places[0], places[1]);
+         }},
         {"a beam group made grace notes, whose C sharp is tied to a C sharp of the voice standing between the "
          "group's notes: a spread that sets the C sharp past that note makes the tie a slur, and the note "
          "writes its sharp",
