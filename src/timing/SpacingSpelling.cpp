@@ -253,13 +253,6 @@ std::vector<CKVMsg*> SpellOffKeyWith(CKVMeas& meas, CKVMeas* up, CKVMeas* down)
     const StaffUnits units = UnitsOf(meas);
     if (Unspelled(meas, units))
         return turned;
-    // A note tied on over the bar line at another step than the note it
-    // continues showed its own accidental only while that note wrote none;
-    // once the tie hides it, the note joins that note's step, where the tie
-    // carries the key it sounds.
-    for (const auto& [key, msg] : SpelledInOrder(meas, up, down))
-        if (msg->m_byKind == MSG_NOTE)
-            tielink::StandWithTieStart(*msg);
     int keySig[kDegrees];
     KeySignatureOf(&meas, keySig);
     // Notes of one step that the walk cannot tell apart (one place, one
