@@ -207,9 +207,9 @@ bool RelinkChildren(CKVMsg& self, const CKVMsg& source)
             if (link->m_byKind != MSG_TUPLET && partner &&
                 !RelinkPartner(self, *partner, *link, original, *ref, start, end, true))
                 return false;
+            // The start belongs to the note that owns the link: a note that
+            // only holds it is at most its end.
             SetEnd(*link, self.m_dwMsgId);
-            if (start == end)
-                link->m_dwWord = self.m_dwMsgId;
         } else {
             CKVMsg* partner = system->GetMsgFromMap(end);
             if (link->m_byKind != MSG_TUPLET && partner &&
@@ -237,8 +237,6 @@ void LabelChildren(CKVMsg& self)
             if (!FindCopyPtrMapValue(link->m_dwMsgId))
                 continue;
             SetEnd(*link, self.m_dwMsgId);
-            if (same)
-                link->m_dwWord = self.m_dwMsgId;
         } else {
             link->m_dwWord = self.m_dwMsgId;
             if (same)

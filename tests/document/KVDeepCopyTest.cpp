@@ -467,6 +467,32 @@ TEST_F(DeepCopyTest, StaffCopyPointsTupletsAtTheCopiedNotes)
     EXPECT_EQ(RefIdTo(n3, MSG_TUPLET, 0), tuplet->m_dwMsgId);
 }
 
+// Merging a tuplet's notes into one chord can leave a one-note tuplet that a
+// second note of the chord still holds; a copy must not hand that note the
+// tuplet's start, which belongs to the note that owns it.
+TEST_F(DeepCopyTest, StaffCopyKeepsAOneNoteTupletStartingAtItsOwner)
+{
+    ScoreBuilder b({.staves = 1, .measures = 1});
+    RecordGuard records(b.Doc());
+    CKVMeas* m = b.Meas(0, 0);
+    CKVMsg* owner = b.Note(m, {.x = 0, .y = -8, .code = DUR_EIGHTH, .tuplet = 0x0203});
+    CKVMsg* holder = b.Note(m, {.x = 32, .y = -8, .code = DUR_EIGHTH, .tuplet = 0x0203});
+    CKVMsg* tuplet = b.Symbol(owner, MSG_TUPLET, 0, -40);
+    tuplet->m_dwWord = owner->m_dwMsgId;
+    tuplet->m_lHeight = static_cast<LONG>(owner->m_dwMsgId);
+    holder->TemporaryMsg(tuplet);
+
+    std::unique_ptr<CKVStaff> copy = CloneStaff(b.Staff(0), b.System(), 0);
+    CKVMsg* ownerCopy = nullptr;
+    for (CKVMsg* msg : OwnedTree(copy->GetMeas(0)))
+        if (msg->m_byKind == MSG_NOTE && msg->m_nPosX == 0)
+            ownerCopy = msg;
+    ASSERT_NE(ownerCopy, nullptr);
+    const DWORD copied = RefIdTo(ownerCopy, MSG_TUPLET, 1);
+    ASSERT_NE(copied, 0u);
+    EXPECT_EQ(b.System()->GetMsgFromMap(copied)->m_dwWord, ownerCopy->m_dwMsgId);
+}
+
 TEST_F(DeepCopyTest, ChordSymbolInAMeasureIsCopiedWithItsOwnRhythm)
 {
     ScoreBuilder b({.staves = 1, .measures = 1});
