@@ -435,7 +435,10 @@ void CKVDoc::AutoTieSlur(int a1, int a2, int a3, int a4)
             });
             if (groups.empty())
                 continue;
-            meas->ObjectBackup(kBackupRecorded, kBackupCrossStaff);
+            // A tie made in an earlier measure may have held this one for
+            // the key it carried on into it.
+            if (!IsMeasInOpenStep(meas))
+                meas->ObjectBackup(kBackupRecorded, kBackupCrossStaff);
             CKVMeas* live = meas->GetCurBackupObj();
             for (CKVMsg* group : groups) {
                 if (live && live != meas)

@@ -299,6 +299,23 @@ bool PlanSlur(CKVMsg* a, CKVMsg* b, LinkPlan& plan)
     return tielink::TakesLink(*plan.first, *plan.second, plan.taken);
 }
 
+// A tie from a to b reaches past their measures: the key it gives runs
+// along the ties before and after them, and a note a taken tie ran into or
+// came from changes. Under undo those measures go into the open step
+// before anything changes; true when one did, as the plan then names notes
+// that are no longer live.
+bool HoldTieReach(CKVMsg* a, CKVMsg* b, const LinkPlan& plan)
+{
+    std::vector<CKVMsg*> reached;
+    if (a->GetMidiKey() != b->GetMidiKey())
+        reached = {a, b};
+    for (const tielink::Taken& t : plan.taken) {
+        reached.push_back(t.from);
+        reached.push_back(t.to);
+    }
+    return tielink::HoldTieChains(reached, {tickmath::MeasureOf(a), tickmath::MeasureOf(b)});
+}
+
 } // namespace
 
 bool tielink::RefusesTie(CKVMsg* a, CKVMsg* b, bool toggle)
@@ -398,15 +415,22 @@ int CKVDoc::IsEnableBindByTie(CKVMsg* a, CKVMsg* b, int align)
 {
     bool aligning = false;
     const int result = TieRuleAllows(a, b, align, aligning);
-    if (result == 1 && aligning)
+    if (result == 1 && aligning) {
+        // The note b ties on to takes the key too, wherever it stands.
+        tielink::HoldTieChains({b}, {tickmath::MeasureOf(a), tickmath::MeasureOf(b)});
         AlignTiedKey(a, b);
+    }
     return result;
 }
 
 int CKVDoc::BindNoteByTie(CKVMsg* a, CKVMsg* b, int height, int x, int y, int keepPlace, int toggle, int pass)
 {
     LinkPlan plan;
-    const TieStep step = PlanTie(a, b, toggle != 0, plan);
+    TieStep step = PlanTie(a, b, toggle != 0, plan);
+    if (step == TieStep::Tie && HoldTieReach(a, b, plan)) {
+        plan = LinkPlan {};
+        step = PlanTie(a, b, toggle != 0, plan);
+    }
     if (step == TieStep::Refused)
         return 0;
     if (step != TieStep::Tie) {

@@ -534,6 +534,63 @@ void HoldTiedOn(CKVMsg& note)
 
 namespace {
 
+// The measures that hold or spell the notes of the chain of ties `note`
+// belongs to, each once.
+void ChainMeasures(CKVMsg& note, std::vector<CKVMeas*>& measures)
+{
+    const auto listOnce = [&](CKVMeas* meas) {
+        if (meas && std::find(measures.begin(), measures.end(), meas) == measures.end())
+            measures.push_back(meas);
+    };
+    CKVMsg* first = &note;
+    for (int n = 0; n < kTieChainBound; ++n) {
+        CKVMsg* before = TiedFrom(*first);
+        if (!before || before == &note)
+            break;
+        first = before;
+    }
+    CKVMsg* at = first;
+    for (int n = 0; n < kTieChainBound && at; ++n) {
+        listOnce(tickmath::MeasureOf(at));
+        listOnce(kvpitch::ContextMeasure(*at));
+        CKVMsg* next = TiedInto(*at);
+        at = next == first ? nullptr : next;
+    }
+}
+
+} // namespace
+
+bool HoldTieChains(const std::vector<CKVMsg*>& notes, const std::vector<CKVMeas*>& kept)
+{
+    CKVDoc* doc = nullptr;
+    std::vector<CKVMeas*> measures;
+    for (CKVMsg* note : notes) {
+        if (note) {
+            doc = doc ? doc : DocOf(*note);
+            ChainMeasures(*note, measures);
+        }
+    }
+    if (!doc || !doc->IsReqBackup())
+        return false;
+    std::vector<int> keptIndexes;
+    for (CKVMeas* meas : kept)
+        if (meas)
+            keptIndexes.push_back(MeasIndexOf(meas));
+    bool held = false;
+    for (CKVMeas* meas : measures) {
+        // A backup of a column of cross-staff notes before may have taken
+        // this one along.
+        if (!meas->IsCurrentObj() || doc->IsMeasInOpenStep(meas) ||
+            std::find(keptIndexes.begin(), keptIndexes.end(), MeasIndexOf(meas)) != keptIndexes.end())
+            continue;
+        meas->ObjectBackup(kBackupRecorded, kBackupCrossStaff);
+        held = true;
+    }
+    return held;
+}
+
+namespace {
+
 // The measures other than `meas` that the ties its notes start run into,
 // where each end is read (its own, and the one it is drawn on).
 std::vector<CKVMeas*> MeasuresTiedInto(CKVMeas& meas)

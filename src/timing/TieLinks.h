@@ -173,6 +173,17 @@ private:
 // recorded.
 void HoldTiedOn(CKVMsg& note);
 
+// Backs up, into the open step, the measures of the notes of the chains
+// of ties the given notes belong to, before and after them, that the step
+// does not hold yet: a tie that gives one note of a held note another key
+// gives it to every note the held note runs through, and one that takes a
+// tie off spells the note it ran into again. Measures at the index of one
+// in `kept` are left as they are (a backup there may clone that one, which
+// the caller reads on from). True when a measure was backed up: the notes
+// of its copy hold new ids, which the ties now name. Nothing when undo is
+// not being recorded.
+bool HoldTieChains(const std::vector<CKVMsg*>& notes, const std::vector<CKVMeas*>& kept);
+
 // Backs up, into the open step, the measures that ties over a measure's
 // bar lines run into, and on from each of those the same way, that the
 // step does not hold yet: once the measure is spelled again, a tie over

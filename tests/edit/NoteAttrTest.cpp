@@ -724,6 +724,13 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
     const auto note = [&](short x, short y, BYTE voice, BYTE accidental, BYTE key) {
         return noteIn(0, x, y, voice, accidental, key);
     };
+    // An eighth of voice 1 in a beam group of measure 0.
+    const auto beamed = [&](CKVMsg* group, short x, short y, BYTE accidental, BYTE key) {
+        CKVMsg* made = score->Note(group, {.x = x, .y = y, .code = DUR_EIGHTH, .accidental = accidental});
+        made->MakeMsgCtrlPoint();
+        made->SetMidiKey(key);
+        return made;
+    };
     // A note at the end of measure 0 that writes its accidental, tied over
     // the bar line into the note at its step that starts measure 1.
     const auto tiedOverTheBar = [&](short y, BYTE key) {
@@ -1295,15 +1302,8 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
          "into takes the sharp's key with it",
          [&] {
              CKVMsg* group = score->Beam(Meas(0, 0), {.x = 0, .code = DUR_EIGHTH});
-             const auto member = [&](short x, BYTE accidental, BYTE key) {
-                 CKVMsg* made =
-                     score->Note(group, {.x = x, .y = f4, .code = DUR_EIGHTH, .accidental = accidental});
-                 made->MakeMsgCtrlPoint();
-                 made->SetMidiKey(key);
-                 return made;
-             };
-             member(0, ACCI_SHARP, kF4 + 1);
-             CKVMsg* natural = member(64, ACCI_NATURAL, kF4);
+             beamed(group, 0, f4, ACCI_SHARP, kF4 + 1);
+             CKVMsg* natural = beamed(group, 64, f4, ACCI_NATURAL, kF4);
              score->Tie(natural, note(128, f4, 1, 0, kF4));
          },
          [&] {
@@ -1311,6 +1311,40 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              CKVMsg* held = LiveNote(0, 128, f4);
              ASSERT_NE(held, nullptr);
              EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+         }},
+        {"a C sharp and a C natural that ends measure 0 under one beam joined by the automatic ties: the C of "
+         "measure 1 the natural was tied on to takes the sharp's key with it",
+         [&] {
+             CKVMsg* group = score->Beam(Meas(0, 0), {.x = 128, .code = DUR_EIGHTH});
+             beamed(group, 128, c5, ACCI_SHARP, kC5 + 1);
+             CKVMsg* natural = beamed(group, 192, c5, ACCI_NATURAL, kC5);
+             CKVMsg* held = noteIn(1, 0, c5, 1, 0, kC5);
+             for (int m : {0, 1})
+                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(natural, held);
+         },
+         [&] {
+             Doc().AutoTieSlur(8, 0, 0, 0);
+             CKVMsg* held = Live(0, 1, 0);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->GetMidiKey(), kC5 + 1);
+         }},
+        {"the tie tool, aligning, on a C that ends measure 0 tied into a C sharp of measure 1 that writes its "
+         "sharp and is tied on into measure 2: both C sharps take the C's key, which undo gives back to both",
+         [&] {
+             CKVMsg* first = noteIn(0, 192, c5, 1, 0, kC5);
+             CKVMsg* sharp = noteIn(1, 0, c5, 1, ACCI_SHARP, kC5 + 1);
+             CKVMsg* held = noteIn(2, 0, c5, 1, 0, kC5 + 1);
+             for (int m : {0, 1, 2})
+                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, sharp);
+             score->Tie(sharp, held);
+         },
+         [&] {
+             ASSERT_EQ(Doc().BindByTieInTool(LiveNote(0, 192, c5), 8, 0, 0, 0, 1), 1);
+             CKVMsg* held = Live(0, 2, 0);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->GetMidiKey(), kC5);
          }},
         {"the tie from an F sharp over the bar line into an F taken away by tying the two again: the F writes "
          "the sharp the tie carried",
