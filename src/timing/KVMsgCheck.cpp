@@ -4,6 +4,7 @@
 
 #include "model/KVSystem.h"
 #include "model/MeasPlace.h"
+#include "model/PitchMath.h"
 #include "model/TickMath.h"
 #include "timing/TieLinks.h"
 #include "timing/TupletLinks.h"
@@ -192,6 +193,13 @@ int CKVMsg::IsTieEndNoteInDiffMeas()
         const BYTE code = first->m_byAccidental & ACCI_CODE_MASK;
         const bool firstHasAccidental = code >= ACCI_SHARP && code <= ACCI_DOUBLE_FLAT;
         if (tickmath::MeasureOf(first) != tickmath::MeasureOf(second) && !firstHasAccidental)
+            return 1;
+        // A first note on the lines of a staff of its own number of lines
+        // shows no step, so no accidental: past a clef change back to one
+        // that reads steps, the note it is tied into shows its own, as it
+        // does over a bar line.
+        if (kvpitch::ClefInForce(*first) == CKVStaff::CLEF_FREE_LINE &&
+            kvpitch::ClefInForce(*second) != CKVStaff::CLEF_FREE_LINE && !firstHasAccidental)
             return 1;
     }
     return 0;

@@ -286,6 +286,18 @@ namespace {
 
 constexpr WORD kStaffSides = MSGFLAG_STAFF_UP | MSGFLAG_STAFF_DOWN;
 
+// Whether a note's place reads a step of a scale: on a staff that sounds
+// through no drum kit, under a clef that reads one. The clef of a staff of
+// its own number of lines places notes from their keys, yet its lines are
+// no steps: nothing held across a tie is read there.
+bool ReadsPitch(CKVMsg& note)
+{
+    CKVMeas* meas = kvpitch::ContextMeasure(note);
+    const int clef = kvpitch::ClefInForce(note);
+    return meas && !kvpitch::IsDrumKind(measplace::StaffKindOf(meas)) && kvpitch::IsPitchedClef(clef) &&
+           clef != CKVStaff::CLEF_FREE_LINE;
+}
+
 // Whether `next` stands as `note` stood: its key, the step of the position
 // `note` was read at (a clef change between them puts that step at another
 // height), and drawn on the same staff.
@@ -318,8 +330,11 @@ bool SpelledWithTieStart(CKVMsg& note)
 {
     if (note.m_byKind != MSG_NOTE || !(note.m_wFlag & MSGFLAG_TIE_END))
         return false;
+    // A note under a clef that reads no step (a staff of its own number of
+    // lines) gives no step to a note it is tied into under one that does.
     CKVMsg* start = TiedFrom(note);
-    return start && start != &note && StoodWith(note, *start, kvpitch::PitchY(note));
+    return start && start != &note && ReadsPitch(*start) == ReadsPitch(note) &&
+           StoodWith(note, *start, kvpitch::PitchY(note));
 }
 
 bool TieHidesAccidental(CKVMsg& note)
@@ -641,7 +656,8 @@ bool StandWith(CKVMsg& note, CKVMsg* first, CKVMsg* second, bool ruled)
 {
     CKVMsg* other = first == &note ? second : first;
     if (!first || !second || !other || other == &note || other->m_byKind != MSG_NOTE ||
-        kvpitch::IsCrossStaff(*other) || other->GetMidiKey() != note.GetMidiKey())
+        kvpitch::IsCrossStaff(*other) || other->GetMidiKey() != note.GetMidiKey() ||
+        ReadsPitch(*other) != ReadsPitch(note))
         return false;
     // The other note's step where this one stands: across a clef change at
     // another height.
@@ -748,15 +764,6 @@ bool TieStartComesFirst(CKVMsg& note)
 }
 
 namespace {
-
-// Whether a note's place reads a pitch: on a staff that sounds through no
-// drum kit, under a clef that reads one.
-bool ReadsPitch(CKVMsg& note)
-{
-    CKVMeas* meas = kvpitch::ContextMeasure(note);
-    return meas && !kvpitch::IsDrumKind(measplace::StaffKindOf(meas)) &&
-           kvpitch::IsPitchedClef(kvpitch::ClefInForce(note));
-}
 
 // Puts a note tied on from `start` at its step writing nothing, where it then
 // carries that note's key (TieCarriesKey), as it did before a command moved

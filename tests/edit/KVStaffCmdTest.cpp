@@ -311,6 +311,32 @@ TEST_F(StaffCmdTest, RetypingAStaffSetsItsKindClefAndMeasures)
     Doc().ChangeStaffType(0, CKVSystem::MODE_FREE_LINE, 1, 6, 100);
     EXPECT_EQ(later->GetMidiKey(), kCSharp4);
     EXPECT_EQ(kvtest::SpellingProblems(Doc()), std::vector<std::string> {});
+
+    // Under the clef of a staff of six lines up to a bass clef in measure 4,
+    // a D#3 tied on past that clef, from a note before it or over the bar
+    // line, shows its sharp at D3: the note it continues shows no step, so
+    // neither a step nor an accidental for it to carry on.
+    Doc().ChangeStaffType(2, CKVSystem::MODE_NORMAL, 2, 5, 100);
+    CKVMeas* bass = Staff(2)->GetMeas(4);
+    score->ClefChange(bass, 10, 2);
+    constexpr BYTE kDSharp3 = 51;
+    const short d3 = static_cast<short>(-4 * step);
+    CKVMsg* lead = score->Note(Staff(2)->GetMeas(3), {.x = 100, .y = d3, .accidental = ACCI_SHARP});
+    CKVMsg* held = score->Note(Staff(2)->GetMeas(3), {.x = 300, .y = d3});
+    CKVMsg* before = score->Note(bass, {.x = 0, .y = d3, .accidental = ACCI_SHARP});
+    CKVMsg* after = score->Note(bass, {.x = 100, .y = d3});
+    CKVMsg* over = score->Note(bass, {.x = 200, .y = d3, .voice = 2});
+    for (CKVMsg* note : {lead, held, before, after, over})
+        note->SetMidiKey(kDSharp3);
+    score->Tie(before, after);
+    score->Tie(held, over);
+    ASSERT_EQ(kvtest::SpellingProblems(Doc()), std::vector<std::string> {});
+    Doc().ChangeStaffType(2, CKVSystem::MODE_FREE_LINE, 1, 6, 100);
+    for (CKVMsg* note : {held, after, over}) {
+        EXPECT_EQ(note->GetMidiKey(), kDSharp3);
+        EXPECT_EQ(note->m_nPosY, d3) << "x " << note->m_nPosX;
+    }
+    EXPECT_EQ(kvtest::SpellingProblems(Doc()), std::vector<std::string> {});
 }
 
 TEST_F(StaffCmdTest, RetypingUndoesAndRedoes)
