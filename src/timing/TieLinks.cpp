@@ -549,6 +549,20 @@ void HoldTiedOn(CKVMsg& note)
 
 namespace {
 
+// The first note of the chain of ties `note` belongs to; `note` itself
+// when the chain runs round.
+CKVMsg* FirstOfChain(CKVMsg& note)
+{
+    CKVMsg* first = &note;
+    for (int n = 0; n < kTieChainBound; ++n) {
+        CKVMsg* before = TiedFrom(*first);
+        if (!before || before == &note)
+            break;
+        first = before;
+    }
+    return first;
+}
+
 // The measures that hold or spell the notes of the chain of ties `note`
 // belongs to, each once.
 void ChainMeasures(CKVMsg& note, std::vector<CKVMeas*>& measures)
@@ -557,13 +571,7 @@ void ChainMeasures(CKVMsg& note, std::vector<CKVMeas*>& measures)
         if (meas && std::find(measures.begin(), measures.end(), meas) == measures.end())
             measures.push_back(meas);
     };
-    CKVMsg* first = &note;
-    for (int n = 0; n < kTieChainBound; ++n) {
-        CKVMsg* before = TiedFrom(*first);
-        if (!before || before == &note)
-            break;
-        first = before;
-    }
+    CKVMsg* first = FirstOfChain(note);
     CKVMsg* at = first;
     for (int n = 0; n < kTieChainBound && at; ++n) {
         listOnce(tickmath::MeasureOf(at));
@@ -709,13 +717,7 @@ bool StandWithTieStart(CKVMsg& note)
 
 void StandAlongTies(CKVMsg& note, std::vector<CKVMeas*>& changed)
 {
-    CKVMsg* first = &note;
-    for (int n = 0; n < kTieChainBound; ++n) {
-        CKVMsg* before = TiedFrom(*first);
-        if (!before || before == &note)
-            break;
-        first = before;
-    }
+    CKVMsg* first = FirstOfChain(note);
     CKVMsg* at = first;
     for (int n = 0; n < kTieChainBound; ++n) {
         CKVMsg* next = TiedInto(*at);
