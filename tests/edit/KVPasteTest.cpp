@@ -540,6 +540,21 @@ TEST_F(PasteOrderTest, PastedMusicStandsBetweenTheOldMusicAroundTheCaret)
              return 1;
          },
          3, 0, {{0, 1, "C4 E4 F4~ D5"}, {1, 1, "F4 G4 B4"}}},
+        {"an old note tied over the bar line that reads a flat, a B4 pasted before it",
+         [&] {
+             Quarter(Meas(0, 0), 0, kB4);
+             // Bb4 written, Bb4 reading its flat, tied into an A#4 that
+             // shows its own sharp.
+             CKVMsg* flat = score->Note(Meas(0, 2), {.x = 0, .y = kB4, .accidental = ACCI_FLAT});
+             CKVMsg* held = Quarter(Meas(0, 2), 128, kB4);
+             CKVMsg* end = score->Note(Meas(0, 3), {.x = 0, .y = kA4, .accidental = ACCI_SHARP});
+             for (CKVMsg* note : {flat, held, end})
+                 kvtest::ScoreBuilder::SetMidiHead(note, MidiNoteHead {.byKey = 70});
+             score->Tie(held, end);
+             score->Settle();
+             return 0;
+         },
+         2, 64, {{0, 1, "A#4 B4 A#4~"}, {1, 1, "A#4"}}},
         {"a pasted rest that lands on an old B4",
          [&] {
              CKVMeas* m = Meas(0, 0);
