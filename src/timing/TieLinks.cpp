@@ -519,6 +519,23 @@ void PitchTies::Judge(Standing standing)
         else
             SpellTiedAgain(*note);
     }
+    // A note of a measure the command spelled again (the moved note, or one
+    // that leaned on an accidental the move took away) may now write an
+    // accidental and so hide the one its tie over the bar line showed on a
+    // note at another step: that note joins its step, where the tie carries
+    // the key it sounds.
+    std::vector<CKVMeas*> spelled;
+    for (CKVMsg* note : m_notes)
+        if (CKVMeas* meas = kvpitch::ContextMeasure(*note);
+            meas && std::find(spelled.begin(), spelled.end(), meas) == spelled.end())
+            spelled.push_back(meas);
+    std::vector<CKVMeas*> joined;
+    for (CKVMeas* meas : spelled)
+        for (CKVMsg* note : NotesOf(*meas))
+            if (note->m_wFlag & MSGFLAG_TIE_START)
+                StandAlongTies(*note, joined);
+    for (CKVMeas* meas : joined)
+        meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
 }
 
 void HoldTiedOn(CKVMsg& note)

@@ -148,8 +148,10 @@ bool SpellTiedAgain(CKVMsg& note);
 // again (CKVMsg::TieMsgOrder) and spells each note at either end whose tie
 // that gave or took: a note a tie no longer reaches shows the accidental
 // the tie carried (SpellUntied), one a tie now hides leaves the accidentals
-// in force to the notes after it (SpellTiedAgain). The measures at the far
-// ends must be held by the open step already.
+// in force to the notes after it (SpellTiedAgain). Last, a note tied on
+// over the bar line from a note of the measures of the notes added stands
+// with that note where the tie now hides its accidental (StandAlongTies).
+// The measures at the far ends must be held by the open step already.
 class PitchTies {
 public:
     enum class Standing { TieEnds, EveryNote };
