@@ -404,20 +404,18 @@ struct SplitMeasure {
         }
         auto playsBelow = [&](BYTE voice) { return !byVoice || InMask(voice) || lowerVoices.count(voice); };
 
-        // Then the copies: the first note to go down before anything else,
-        // for a note entered where only rests stand takes their place (a
-        // whole rest of any voice, or every rest where they fill its own
-        // voice), and then the rest in time order. A voice the lower staff
-        // plays rests there, once for each time, where its notes stayed
-        // above.
+        // Then the copies in time order. A voice the lower staff plays
+        // rests there, once for each time, where its notes stayed above.
         std::vector<Step> steps;
         const auto first = std::find_if(walk.begin(), walk.end(), [&](DWORD id) { return ledger.wentDown[id]; });
-        if (first != walk.end())
-            steps.push_back({*first, true, false});
         std::set<Slot> restSlots;
         for (auto at = walk.begin(); at != walk.end(); ++at) {
             CKVMsg* msg = system.GetMsgFromMap(*at);
-            if (at == first || !msg || !playsBelow(msg->m_byVoice))
+            if (at == first) {
+                steps.push_back({*at, true, false});
+                continue;
+            }
+            if (!msg || !playsBelow(msg->m_byVoice))
                 continue;
             if (msg->m_byKind == MSG_REST) {
                 steps.push_back({*at, false, false});
@@ -433,7 +431,35 @@ struct SplitMeasure {
             if (!SoundsAsGrace(*msg) && !downSlots.count(slot) && restSlots.insert(slot).second)
                 steps.push_back({*at, false, true});
         }
+        if (first != walk.end())
+            PutFirstNoteAhead(steps, system.GetMsgFromMap(*first)->m_byVoice);
         return steps;
+    }
+
+    // A note entered where only rests stand takes their place (a whole rest
+    // of any voice, or every rest where they fill its own voice), so the
+    // first note to go down goes in ahead of the other voices' copies. The
+    // copies of its own voice before it stay before it: a rest entered
+    // after it at its very place would be timed after it and hand it its
+    // start. Where those copies already fill the measure, the note goes
+    // first after all, or it would take their place.
+    void PutFirstNoteAhead(std::vector<Step>& steps, BYTE voice)
+    {
+        const auto note = std::find_if(steps.begin(), steps.end(), [](const Step& step) { return step.goesDown; });
+        CKVSystem& system = *upper->m_pSystem;
+        long before = 0;
+        auto ownVoice = [&](const Step& step) {
+            const CKVMsg* msg = system.GetMsgFromMap(step.id);
+            return msg && msg->m_byVoice == voice;
+        };
+        for (auto at = steps.begin(); at != note; ++at) {
+            if (ownVoice(*at))
+                before += EntryOfNote(*system.GetMsgFromMap(at->id)).m_nPlayTime;
+        }
+        const auto lead = before < upper->m_nLength
+                              ? std::stable_partition(steps.begin(), note, ownVoice)
+                              : steps.begin();
+        std::rotate(lead, note, note + 1);
     }
 
     void Run()

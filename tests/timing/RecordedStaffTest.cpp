@@ -381,6 +381,14 @@ INSTANTIATE_TEST_SUITE_P(
                      k.EighthsThenRests(m, 0, 40, 55);
                      k.Graces(m, 248, 0, -48, 74, 2);
                      k.Written(m, 250, -48, 74, ACCI_NONE, DUR_WHOLE, 2);
+                 }},
+        KeptRow {"ANoteThatWentDownFirstTookTheStartOfTheRestBeforeItAtItsPlace", 0, 0,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.Written(m, 0, -48, 74);
+                     CKVMsg* after = k.Written(m, 0, 96, 43);
+                     after->m_nStartTime = after->m_nPerformStart = 240;
+                     k.Rest(m, 128, DUR_HALF);
                  }}),
     [](const ::testing::TestParamInfo<KeptRow>& info) { return std::string(info.param.fault); });
 
