@@ -64,13 +64,7 @@ void JoinTiedSteps(const std::vector<CKVMeas*>& pasted, const std::set<DWORD>& t
     // step or an accidental it did not write, which the tie then hides on the
     // note it runs into in a measure the paste left: that note, and those
     // the chain goes on into, join the step of the note they continue.
-    std::vector<CKVMeas*> onward;
-    for (CKVMeas* meas : pasted)
-        for (CKVMsg* note : tielink::NotesOf(*meas))
-            if (note->m_wFlag & MSGFLAG_TIE_START)
-                tielink::StandAlongTies(*note, onward);
-    for (CKVMeas* meas : onward)
-        meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    tielink::JoinTiedOnSteps(pasted);
 }
 
 } // namespace

@@ -526,16 +526,8 @@ void PitchTies::Judge(Standing standing)
     // the key it sounds.
     std::vector<CKVMeas*> spelled;
     for (CKVMsg* note : m_notes)
-        if (CKVMeas* meas = kvpitch::ContextMeasure(*note);
-            meas && std::find(spelled.begin(), spelled.end(), meas) == spelled.end())
-            spelled.push_back(meas);
-    std::vector<CKVMeas*> joined;
-    for (CKVMeas* meas : spelled)
-        for (CKVMsg* note : NotesOf(*meas))
-            if (note->m_wFlag & MSGFLAG_TIE_START)
-                StandAlongTies(*note, joined);
-    for (CKVMeas* meas : joined)
-        meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+        ListContextOnce(*note, spelled);
+    JoinTiedOnSteps(spelled);
 }
 
 void HoldTiedOn(CKVMsg& note)
@@ -730,6 +722,17 @@ bool StandWithTieStart(CKVMsg& note)
     // tie rule would make it now.
     CKVMsg* first = TiedFrom(note);
     return first && TieStartComesFirst(note) && StandWith(note, first, &note, !kJudgeTieRule);
+}
+
+void JoinTiedOnSteps(const std::vector<CKVMeas*>& measures)
+{
+    std::vector<CKVMeas*> joined;
+    for (CKVMeas* meas : measures)
+        for (CKVMsg* note : NotesOf(*meas))
+            if (note->m_wFlag & MSGFLAG_TIE_START)
+                StandAlongTies(*note, joined);
+    for (CKVMeas* meas : joined)
+        meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
 }
 
 void StandAlongTies(CKVMsg& note, std::vector<CKVMeas*>& changed)

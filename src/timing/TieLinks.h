@@ -214,6 +214,11 @@ bool StandWithTieStart(CKVMsg& note);
 // to `changed`: they are to be spelled again.
 void StandAlongTies(CKVMsg& note, std::vector<CKVMeas*>& changed);
 
+// For every note of `measures` that begins a tie: the notes it is tied on
+// into over the bar line join its step where the tie hides their accidental,
+// and the measures that moved are spelled again.
+void JoinTiedOnSteps(const std::vector<CKVMeas*>& measures);
+
 // After a note was put at a step with the accidental it writes (a drag):
 // where it writes none and stands at the step of the note that a tie or
 // slur ends in it from, it reads as that note sounds, so long as the tie
