@@ -4580,6 +4580,15 @@ protected:
                            together(before, other.first, old) != together(after, other.first, now->second);
                 }))
                 continue;
+            // A note before it at its step that writes another accidental
+            // now (one set apart above) changes what it reads: it writes
+            // its own to keep its key. That note answers for the change.
+            if (std::any_of(now->second.before.begin(), now->second.before.end(), [&](DWORD earlier) {
+                    const auto was = before.find(earlier);
+                    const auto is = after.find(earlier);
+                    return was != before.end() && is != after.end() && was->second.accidental != is->second.accidental;
+                }))
+                continue;
             if (touched(old.measure))
                 continue;
             problems.push_back(what + " changed the accidental of note #" + std::to_string(id) + " at " +
