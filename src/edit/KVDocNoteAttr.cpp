@@ -14,6 +14,7 @@
 #include "model/MeasPlace.h"
 #include "model/MidiFileRead.h"
 #include "model/MidiNoteHead.h"
+#include "model/PitchMath.h"
 #include "model/TickMath.h"
 #include "timing/MsgTimeOrder.h"
 #include "timing/TieLinks.h"
@@ -438,10 +439,18 @@ void CKVDoc::ChangeAccidental(int voice, short direction)
         if (msg->m_byKind == MSG_NOTE)
             tielink::HoldTiedOn(*msg);
     }
+    std::vector<CKVMeas*> spelled;
     for (CKVMsg* msg : selected) {
-        if (msg->m_byKind == MSG_NOTE)
-            msg->ChangeOtherName(static_cast<BYTE>(direction));
+        if (msg->m_byKind != MSG_NOTE)
+            continue;
+        msg->ChangeOtherName(static_cast<BYTE>(direction));
+        CKVMeas* context = kvpitch::ContextMeasure(*msg);
+        if (context && std::find(spelled.begin(), spelled.end(), context) == spelled.end())
+            spelled.push_back(context);
     }
+    // A note that leaned on the accidental a respelled note wrote writes it
+    // now, which hides the one its tie over the bar line showed.
+    tielink::JoinTiedOnSteps(spelled);
     for (CKVMsg* msg : selected) {
         if (msg->m_byKind == MSG_CHORD)
             msg->ChordDotOrder();

@@ -410,6 +410,7 @@ void CKVDoc::ChangeSelNoteToRest(unsigned char voice)
         meas->UpdateStartTime(voice, 0, 0, kPerformedStartStays);
         meas->UpdateNoteKeySignature(0, 0, 1, 0);
     }
+    tielink::JoinTiedOnSteps(changed);
     frame.Close();
 }
 

@@ -899,6 +899,32 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
         Doc().m_nCurStaff = 0;
         Doc().m_nCaretPos = caret;
     };
+    // An F sharp that writes its sharp, then an F sharp that leans on it,
+    // tied over the bar line into a G flat whose flat the tie hides once
+    // that F writes the sharp itself.
+    const auto fSharpLeanedOnTiedIntoAGFlat = [&] {
+        note(0, f4, 1, ACCI_SHARP, kF4 + 1);
+        CKVMsg* first = note(192, f4, 1, 0, kF4 + 1);
+        CKVMsg* held = noteIn(1, 0, g4, 1, ACCI_FLAT, kF4 + 1);
+        for (int m : {0, 1})
+            Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+        score->Tie(first, held);
+    };
+    // The command on the F sharp at the start of measure 0 alone, after
+    // which the G flat stands on the F step, still tied.
+    const auto onTheLeanedOnFSharp = [&](const std::function<void()>& command) {
+        return [&, command] {
+            CKVMsg* leaned = LiveNote(0, 0, f4);
+            ASSERT_NE(leaned, nullptr);
+            SelectRect(Around(HitOf(leaned)));
+            command();
+            CKVMsg* held = Live(0, 1, 0);
+            ASSERT_NE(held, nullptr);
+            EXPECT_EQ(held->GetMidiKey(), kF4 + 1);
+            EXPECT_EQ(held->m_nPosY, f4);
+            EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+        };
+    };
     // The selection copied and pasted there.
     const auto pasteAt = [&](int meas, short caret) {
         kvtest::ImageBuffer image;
@@ -1831,6 +1857,23 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_NE(held, nullptr);
              EXPECT_EQ(held->GetMidiKey(), kF4 + 1);
              EXPECT_EQ(held->m_nPosY, f4);
+             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+         }},
+        {"the F sharp that an F sharp tied over the bar line into a G flat leans on respelled as a G flat: the G "
+         "flat joins the F step", fSharpLeanedOnTiedIntoAGFlat,
+         onTheLeanedOnFSharp([&] { Doc().ChangeAccidental(1, 2); })},
+        {"the same F sharp made a rest", fSharpLeanedOnTiedIntoAGFlat,
+         onTheLeanedOnFSharp([&] { Doc().ChangeSelNoteToRest(1); })},
+        {"a G sharp tied over the bar line moved alone up a diminished second: the G sharp it runs into, which "
+         "the step held only as a far end, becomes an A flat with it",
+         [&] { tiedOverTheBar(g4, kG4 + 1); },
+         [&] {
+             SelectRect(Around(HitOf(Live(0, 0, 0))));
+             Doc().ChangePitchSelNote(1, 1, 1, 1, 0);
+             CKVMsg* held = Live(0, 1, 0);
+             ASSERT_NE(held, nullptr);
+             EXPECT_EQ(held->GetMidiKey(), kG4 + 1);
+             EXPECT_EQ(held->m_nPosY, a4);
              EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
          }},
         {"a G sharp tied over the bar line dragged to the A line with a flat: the tie holds, and the note it runs "
