@@ -5,6 +5,7 @@
 #include "model/KVStaff.h"
 
 #include "MemoryGuard.h"
+#include "document/RecordIO.h"
 #include "model/KVMeas.h"
 #include "model/KVMsg.h"
 #include "model/KVSystem.h"
@@ -285,9 +286,23 @@ void CKVStaff::ChangeKeySignature(int first, int last, BYTE keyType, int keyCoun
     }
 }
 
-int CKVStaff::ChangeCustomKeySign(int first, int last, CKVMsg& model, DWORD options)
+bool CKVStaff::HasRoomForCustomKey(int first, int last)
 {
     if (!ClampRange(first, last, GetMeasNum()))
+        return true;
+    for (int i = first; i <= last; ++i) {
+        CKVMeas* meas = GetMeas(i);
+        if (meas->m_pSystem && meas->IsRestCompMeas(nullptr) == 0 && !kvrec::HasRoomFor(*meas))
+            return false;
+    }
+    return true;
+}
+
+int CKVStaff::ChangeCustomKeySign(int first, int last, CKVMsg& model, DWORD options)
+{
+    // A key that one measure of the range has no room for is refused over
+    // the whole range, before any measure changes.
+    if (!ClampRange(first, last, GetMeasNum()) || !HasRoomForCustomKey(first, last))
         return 0;
     for (int i = first; i <= last; ++i) {
         CKVMeas* meas = GetMeas(i);
