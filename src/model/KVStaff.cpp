@@ -5,7 +5,6 @@
 #include "model/KVStaff.h"
 
 #include "MemoryGuard.h"
-#include "document/RecordIO.h"
 #include "model/KVMeas.h"
 #include "model/KVMsg.h"
 #include "model/KVSystem.h"
@@ -292,7 +291,7 @@ bool CKVStaff::HasRoomForCustomKey(int first, int last)
         return true;
     for (int i = first; i <= last; ++i) {
         CKVMeas* meas = GetMeas(i);
-        if (meas->m_pSystem && meas->IsRestCompMeas(nullptr) == 0 && !kvrec::HasRoomFor(*meas))
+        if (meas->m_pSystem && meas->IsRestCompMeas(nullptr) == 0 && !kvrec::WithinRecord(meas->GetMsgNum() + 1))
             return false;
     }
     return true;
