@@ -556,6 +556,8 @@ public:
     // System < 0 is the current system; flags & 8 asks for a selected staff.
     void ChangeKeySignature(int first, int last, int staff, unsigned char keyType, int keyCount, unsigned long flags,
                             int system, int withChords);
+    // 0, with nothing changed, where there is no such staff or a measure of
+    // the range has no room in its record for the key.
     int ChangeCustomKeySign(int first, int last, int staff, CKVMsg& key, unsigned long flags, int system);
     // Removes and frees the key-signature symbols of measures first..last.
     void ResetKeySign(int staff, int first, int last, unsigned long reserved);

@@ -295,7 +295,7 @@ void CKVDoc::ChangeKeySignature(int first, int last, int staff, unsigned char ke
 int CKVDoc::ChangeCustomKeySign(int first, int last, int staff, CKVMsg& key, unsigned long flags, int system)
 {
     CKVStaff* target = KeyStaff(*this, staff, flags, system, true);
-    if (!target)
+    if (!target || !target->HasRoomForCustomKey(first, last))
         return 0;
     target->ChangeCustomKeySign(first, last, key, flags);
     m_bModified = 1;

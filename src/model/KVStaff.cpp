@@ -285,9 +285,23 @@ void CKVStaff::ChangeKeySignature(int first, int last, BYTE keyType, int keyCoun
     }
 }
 
-int CKVStaff::ChangeCustomKeySign(int first, int last, CKVMsg& model, DWORD options)
+bool CKVStaff::HasRoomForCustomKey(int first, int last)
 {
     if (!ClampRange(first, last, GetMeasNum()))
+        return true;
+    for (int i = first; i <= last; ++i) {
+        CKVMeas* meas = GetMeas(i);
+        if (meas->m_pSystem && meas->IsRestCompMeas(nullptr) == 0 && !kvrec::WithinRecord(meas->GetMsgNum() + 1))
+            return false;
+    }
+    return true;
+}
+
+int CKVStaff::ChangeCustomKeySign(int first, int last, CKVMsg& model, DWORD options)
+{
+    // A key that one measure of the range has no room for is refused over
+    // the whole range, before any measure changes.
+    if (!ClampRange(first, last, GetMeasNum()) || !HasRoomForCustomKey(first, last))
         return 0;
     for (int i = first; i <= last; ++i) {
         CKVMeas* meas = GetMeas(i);

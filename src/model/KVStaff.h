@@ -61,8 +61,12 @@ public:
     // Key signatures and endings over a range of measures.
     void ChangeKeySignature(int first, int last, BYTE keyType, int keyCount, DWORD options, int withChords);
     // A drawn key signature: each measure of the range gets an owned copy of
-    // the model. 0 when no measure lies in the range or memory is out.
+    // the model. 0 when no measure lies in the range or memory is out, and,
+    // with nothing changed, when a measure has no room for the copy.
     int ChangeCustomKeySign(int first, int last, CKVMsg& model, DWORD options);
+    // Whether every measure of the range that takes a drawn key (a
+    // compressed rest takes none) has room in its record for one more symbol.
+    bool HasRoomForCustomKey(int first, int last);
     void EndingCheck();
     // Takes over the other staff's measures and empties its list.
     void Import(CKVStaff* other);

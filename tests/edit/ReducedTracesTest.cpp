@@ -1796,9 +1796,10 @@ TEST_F(ReducedTracesTest, AJumpToAMeasureNoBlockShowsKeepsTheCursorOnItsPage)
 // its failure value. A measure's record counts its symbols in a byte: with
 // the first measure crowded instead (252 grace notes, a group of four
 // eighths and the two of voice 2), a drop, a note entered there, any other
-// symbol added, a curve made of a slur there, and every command that
-// dissolves the group (also to make quarters or new groups of its notes, or
-// rests of them) are refused the same way. So is a note entered by time, at
+// symbol added (a key drawn over it and the next measure too), a curve made
+// of a slur there, and every command that dissolves the group (also to make
+// quarters or new groups of its notes, or rests of them) are refused the
+// same way. So is a note entered by time, at
 // the caret or with the mouse at the height of a note of the chord at its
 // spot, beside two grace notes not yet grouped, and a rest placed by time
 // with the mouse into a full voice: the chord keeps its stems and the grace
@@ -1976,6 +1977,13 @@ TEST_F(ReducedTracesTest, ACommandThatWouldRunAVoicePastItsTicksIsRefusedWhole)
              CKVMsg event;
              event.m_byKind = MSG_TIMED_EVENT;
              return Doc().AddMsg(0, 0, &event);
+         }},
+        {"a key drawn over the crowded measure and the next", 0, crowded, [this] { HostStep(); },
+         [&] {
+             CKVMsg key;
+             key.m_byKind = MSG_KEYSIGN;
+             key.m_wDuration = ACCI_SHARP;
+             return Doc().ChangeCustomKeySign(0, 1, 0, key, 0, -1);
          }},
         {"a rest inserted into the crowded measure", 0, crowded, [] {},
          [&] {

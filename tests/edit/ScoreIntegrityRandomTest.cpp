@@ -33,9 +33,9 @@
 // A command refuses whole: one whose result says it refused (a paste or drop
 // that returns 0 or less, a drag that makes no image, an entry that makes no
 // note, a rest by measure number that adds none, a duration, deletion (at the
-// caret too), nudge, tie, slur or measure insertion that returns 0, a line
-// drop that adds no line) must leave the document as it was,
-// but for what its own steps do before they may refuse. A cut's image carries
+// caret too), nudge, tie, slur, drawn key or measure insertion that returns
+// 0, a line drop that adds no line) must leave the document as it was, but
+// for what its own steps do before they may refuse. A cut's image carries
 // all the notes and rests the cut takes away. A drag move keeps the notes and
 // rests it moves: its image carries all it takes away, a refused drop leaves
 // none of them out of the score, and a drop without overwrite whose image
@@ -3691,7 +3691,8 @@ protected:
                  std::to_string(staff) + " flags " + std::to_string(flags),
              [&] {
                  KeepsMusicAndAccidentals("a drawn key", NoMeasure, [&] {
-                     Doc().ChangeCustomKeySign(first, last, staff, key, flags, -1);
+                     Refusable("a drawn key",
+                               [&] { return Doc().ChangeCustomKeySign(first, last, staff, key, flags, -1) == 0; });
                  });
              });
     }
