@@ -152,14 +152,19 @@ bool StandApartBefore(const std::vector<CKVMsg*>& graces, short after, short bar
 
 // Grace notes that lead into no note of their voice (they wait for the next
 // note to be entered, or for the next measure) stay right of the voice's
-// last symbol, spread over the room up to the bar line.
-void KeepTrailing(const VoiceLeads& leads, int space)
+// last symbol, spread over the room up to the bar line. One timed at or
+// past the measure's length waits for music that overfills it, past the
+// bar line: it keeps its place and its time.
+void KeepTrailing(const VoiceLeads& leads, int space, int length)
 {
     if (leads.mains.empty())
         return;
+    auto pastTheBar = [&](const CKVMsg& grace) {
+        return length > 0 && grace.m_nStartTime >= length && grace.m_nPosX > CKVMeas::SCALE;
+    };
     std::vector<CKVMsg*> trailing;
     for (CKVMsg* grace : leads.graces) {
-        if (!grace->m_pMainNote)
+        if (!grace->m_pMainNote && !pastTheBar(*grace))
             trailing.push_back(grace);
     }
     const short last =
@@ -314,7 +319,7 @@ void CKVMeas::KeepGraceNotesByTheirNotes(BYTE voice)
     }
     for (const auto& [v, leads] : voices) {
         if (voice == 0 || v == voice)
-            KeepTrailing(leads, space);
+            KeepTrailing(leads, space, m_nLength);
     }
     OrderGroupsWithGraceNotes(*this);
 }

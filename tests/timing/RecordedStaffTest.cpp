@@ -389,6 +389,14 @@ INSTANTIATE_TEST_SUITE_P(
                      CKVMsg* after = k.Written(m, 0, 96, 43);
                      after->m_nStartTime = after->m_nPerformStart = 240;
                      k.Rest(m, 128, DUR_HALF);
+                 }},
+        KeptRow {"AGraceNotePastTheBarOfAnOverfullVoiceWentDownLeadingIntoAnEarlierRest", 0, 0,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.Rest(m, 0, DUR_QUARTER);
+                     k.Rest(m, 64, DUR_WHOLE);
+                     k.Grace(m, 300, 24, 59);
+                     k.Written(m, 340, -48, 74);
                  }}),
     [](const ::testing::TestParamInfo<KeptRow>& info) { return std::string(info.param.fault); });
 
