@@ -300,6 +300,52 @@ void SetMergedVoicesApart(CKVMeas& source, const std::vector<CKVMsg*>& order)
             order[i]->OffsetX(shifts[i]);
 }
 
+// Moves a symbol of the source, and the notes a group or chord holds, from
+// place p >= 0 to p * room / widest: closer together, in their order.
+void DrawTogether(CKVMsg& msg, int room, int widest)
+{
+    const auto scaled = [&](short p) { return p > 0 ? static_cast<short>(MulDiv(p, room, widest)) : p; };
+    msg.m_nPosX = scaled(msg.m_nPosX);
+    if (msg.m_byKind == MSG_BEAM || msg.m_byKind == MSG_TREMOLO)
+        msg.m_nPosX2 = scaled(msg.m_nPosX2);
+    if (msg.m_byKind != MSG_BEAM && msg.m_byKind != MSG_CHORD)
+        return;
+    for (CKVMsg* member : tickmath::Members(msg))
+        if (member != &msg && tickmath::IsNoteRestChord(*member))
+            DrawTogether(*member, room, widest);
+}
+
+// Pasted at the caret, the source's places grow by x, and the old music
+// from the caret on moves on past them; a measure whose music earlier
+// commands left far right of its width has little room left before the
+// largest place a symbol holds, and a place past it would wrap round to
+// the measure's left. The source's music then draws together, in its
+// order, so that it ends where the old music that moves on still fits
+// after it.
+void FitPastedPlaces(CKVMeas& target, CKVMeas& source, BYTE voice, short x, short fromX)
+{
+    int moving = 0;
+    for (CKVMsg* msg : tickmath::LiveChildren(target)) {
+        if ((voice != 0 && msg->m_byVoice != voice) || !tickmath::IsVoiceEntry(*msg))
+            continue;
+        const auto [left, right] = PlacesOf(*msg);
+        if (msg->m_nPosX >= fromX)
+            moving = std::max(moving, right - std::min<int>(left, fromX));
+    }
+    int widest = 0;
+    for (CKVMsg* msg : tickmath::LiveChildren(source))
+        if (voice == 0 || msg->m_byVoice == voice)
+            widest = std::max<int>(widest, PlacesOf(*msg).second);
+    // The pasted music's time may take the old music on by a measure's
+    // width where it stands closer than its time.
+    const int room = SHRT_MAX - x - moving - CKVMeas::SCALE - 1;
+    if (widest <= 0 || widest <= room)
+        return;
+    for (CKVMsg* msg : tickmath::LiveChildren(source))
+        if (voice == 0 || msg->m_byVoice == voice)
+            DrawTogether(*msg, std::max(room, 0), widest);
+}
+
 // Whether a measure holds rhythmic symbols of more than one voice.
 bool HoldsVoices(CKVMeas& meas)
 {
@@ -414,7 +460,7 @@ struct PastedSpan {
             const int share = MulDiv(PlayTicks(*symbol), CKVMeas::SCALE, length);
             first = std::min(first, symbol->m_nPosX);
             last = std::max(last, symbol->m_nPosX);
-            end = std::max<short>(end, static_cast<short>(symbol->m_nPosX + std::max(share, 1)));
+            end = static_cast<short>(std::clamp<int>(symbol->m_nPosX + std::max(share, 1), end, SHRT_MAX));
         }
     }
 
@@ -433,7 +479,7 @@ struct PastedSpan {
     void AddGrace(short place)
     {
         last = std::max(last, place);
-        end = std::max<short>(end, static_cast<short>(place + 1));
+        end = static_cast<short>(std::clamp<int>(place + 1, end, SHRT_MAX));
     }
 };
 
@@ -526,6 +572,14 @@ void MakeRoom(CKVMeas& meas, BYTE voice, const VoiceAtCaret& at, const PastedSpa
     int push = overwrite ? 0 : pasted.width;
     if (first + push <= pasted.last)
         push = pasted.end - first;
+    // Nothing moves past the largest place a symbol holds, where it would
+    // wrap round to the measure's left: right of the pasted music is
+    // enough there.
+    int last = SHRT_MIN;
+    for (CKVMsg* msg : at.moves)
+        last = std::max<int>(last, PlacesOf(*msg).second);
+    if (last + push > SHRT_MAX)
+        push = std::max(SHRT_MAX - last, pasted.last + 1 - first);
     if (push == 0)
         return;
     const std::vector<std::pair<CKVMsg*, CKVMsg*>> ends = TremoloEndsOf(at.moves);
@@ -597,12 +651,12 @@ short PasteEnd(CKVMeas& meas, BYTE voice, const std::set<DWORD>& pasted)
                 continue;
             const int share = IsGrace(*symbol) ? 0 : MulDiv(PlayTicks(*symbol), CKVMeas::SCALE, meas.m_nLength);
             last = std::max(last, symbol->m_nPosX);
-            end = std::max<short>(end, static_cast<short>(symbol->m_nPosX + share));
+            end = static_cast<short>(std::clamp<int>(symbol->m_nPosX + share, end, SHRT_MAX));
         }
     }
     if (last == SHRT_MIN || byTime - nCurStaffSpace > last)
         return byTime;
-    return std::max<short>({byTime, end, static_cast<short>(last + nCurStaffSpace + 1)});
+    return static_cast<short>(std::min<int>(SHRT_MAX, std::max<int>({byTime, end, last + nCurStaffSpace + 1})));
 }
 
 // An owned copy of a pasted symbol in the measure; with `fit` set, null
@@ -664,6 +718,7 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
     }
     source->m_nRealWidth = m_nRealWidth;
     source->m_nHeaderWidth = m_nHeaderWidth;
+    FitPastedPlaces(*this, *source, voice, x, static_cast<short>(x - nCurStaffSpace));
 
     // Where each voice's pasted music stands at the caret, and its length
     // in time as a share of the measure.

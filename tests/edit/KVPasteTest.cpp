@@ -601,6 +601,26 @@ TEST_F(PasteOrderTest, PastedMusicStandsBetweenTheOldMusicAroundTheCaret)
              return 0;
          },
          2, 0, {{0, 1, "C4 C-1"}}},
+        {"old notes far right of the measure's width, pasted after the first of them from a source spaced as wide",
+         [&] {
+             Quarter(Meas(0, 0), 0, kD4);
+             Quarter(Meas(0, 0), 26464, kE4);
+             Quarter(Meas(0, 2), 26368, kC5);
+             Quarter(Meas(0, 2), 30000, kG4);
+             score->Settle();
+             return 0;
+         },
+         2, 26400, {{0, 1, "C5 D4 E4 G4"}}},
+        {"old notes as far apart as the pasted ones, all of them moved on past the paste",
+         [&] {
+             Eighth(Meas(0, 0), 0, kD4);
+             Eighth(Meas(0, 0), 26368, kE4);
+             Eighth(Meas(0, 2), 0, kC5);
+             Eighth(Meas(0, 2), 26368, kG4);
+             score->Settle();
+             return 0;
+         },
+         2, 0, {{0, 1, "D4 E4 C5 G4"}}},
     };
     for (const Row& row : rows) {
         for (const Carried how : {Carried::kPasted, Carried::kDragCopied, Carried::kDragMoved}) {
