@@ -26,6 +26,7 @@
 #include <climits>
 #include <cstdint>
 #include <new>
+#include <set>
 #include <vector>
 
 namespace {
@@ -282,6 +283,8 @@ CKVMsg* CKVMeas::InsertNewNoteMsg(CKVMsg& tmpl, short direction, int placement, 
     // The notes already here keep their sounds where the new one's time
     // sets them on the other side of a clef change.
     spacing::ClefSides sides(*this);
+    // Ties that already run from a note met later stay as the user left them.
+    const std::set<DWORD> tiedFromLater = tielink::NotesTiedFromLater(*this);
     short index = 0;
     const int joined = ProcInRect(copy, index, 1);
     // What the join touched, read before later steps change the fields.
@@ -365,6 +368,11 @@ CKVMsg* CKVMeas::InsertNewNoteMsg(CKVMsg& tmpl, short direction, int placement, 
     // holds this measure, it holds that one too.
     if (doc && doc->IsReqBackup() && doc->IsMeasInOpenStep(this))
         tielink::HoldFarEnds(*this);
+    // Placed by time, a note tied from a note of another voice may now stand
+    // before it, where the tie would hide the accidental it needs: the tie
+    // becomes a slur and the note shows its key on its own.
+    for (CKVMsg* untied : tielink::SlurTiesTurnedRound(*this, tiedFromLater))
+        tielink::SpellUntied(*untied);
     UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
 
     // The voice is beamed again as a whole, unless breaking its groups

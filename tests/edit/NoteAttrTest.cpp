@@ -8,6 +8,7 @@
 #include "model/KVBlock.h"
 #include "support/ClipboardSupport.h"
 #include "support/DrumKit.h"
+#include "support/NoteEntry.h"
 #include "support/ScoreIntegrity.h"
 #include "support/SelectionSupport.h"
 #include "support/Spelling.h"
@@ -1947,6 +1948,21 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              ASSERT_NE(Doc().InsertNewNoteMsg(p, MSG_NOTE, 1, DUR_QUARTER, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
                        nullptr);
              ExpectNoTieEnd(LiveNote(1, 128, c4));
+         }},
+        {"a C of voice 2 entered by time, which places the F sharp of voice 2 tied from a later F sharp of voice 1 "
+         "before it: the tie becomes a slur and the earlier F sharp writes its sharp",
+         [&] {
+             CKVMsg* first = note(128, f4, 1, ACCI_SHARP, kF4 + 1);
+             CKVMsg* held = note(192, f4, 2, 0, kF4 + 1);
+             for (BYTE voice : {1, 2})
+                 Meas(0, 0)->UpdateStartTime(voice, 0, 0, 0);
+             score->Tie(first, held);
+         },
+         [&] {
+             Doc().ResetBackup();
+             Meas(0, 0)->ObjectBackup(kBackupRecorded, kBackupAlone);
+             CKVMeas* live = Doc().IsReqBackup() ? Meas(0, 0)->GetCurBackupObj() : Meas(0, 0);
+             ASSERT_NE(kvtest::EnterNote(live, {.start = 240, .y = c4, .code = DUR_EIGHTH, .voice = 2}), nullptr);
          }},
     };
     for (const Row& row : rows) {
