@@ -1843,14 +1843,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
          }},
         {"an F sharp that leans on the sharp before it, tied over the bar line into a G flat, whose flat the tie "
          "hides once a drag off the F line makes the F sharp write its sharp: the G flat joins its F step",
-         [&] {
-             note(0, f4, 1, ACCI_SHARP, kF4 + 1);
-             CKVMsg* first = note(192, f4, 1, 0, kF4 + 1);
-             CKVMsg* held = noteIn(1, 0, g4, 1, ACCI_FLAT, kF4 + 1);
-             for (int m : {0, 1})
-                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
-             score->Tie(first, held);
-         },
+         fSharpLeanedOnTiedIntoAGFlat,
          [&] {
              hostStepOver([&] { SelectMeas(0, 0); });
              ASSERT_NE(Doc().ChangeSelNoteOfY(1, g4, 0), nullptr);
