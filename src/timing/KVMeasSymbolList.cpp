@@ -339,7 +339,10 @@ int CKVMeas::ProcInRect(CKVMsg* msg, short& index, int joinGroups)
             index = -1;
             return 1;
         }
-        // The note takes the rest's place.
+        // The note takes the rest's place; a tie or slur the rest held goes
+        // from its other note too.
+        if (doc)
+            doc->TieSlurMsgDelProc(hit);
         RemoveMsgAt(at);
         return 0;
     case MSG_BEAM: {
@@ -499,9 +502,13 @@ int CKVMeas::IsOnlyRest()
 void CKVMeas::DelRestMsg()
 {
     for (short i = static_cast<short>(GetMsgNum() - 1); i >= 0; --i) {
-        const CKVMsg* child = ChildAt(*this, i);
-        if (child && child->m_byKind == MSG_REST)
-            RemoveMsgAt(i);
+        CKVMsg* child = ChildAt(*this, i);
+        if (!child || child->m_byKind != MSG_REST)
+            continue;
+        // No other note keeps a tie or slur of a rest that goes.
+        if (CKVDoc* doc = DocOf(*this))
+            doc->TieSlurMsgDelProc(child);
+        RemoveMsgAt(i);
     }
 }
 

@@ -237,6 +237,30 @@ TEST_F(WholeScoreAfterStepTest, SymbolsThatJoinAVoiceLeaveItTimedInPositionOrder
              ASSERT_NE(made, nullptr);
              EXPECT_NE(made->m_wFlag & MSGFLAG_GRACE, 0);
          }},
+        // The note entered at a rest's place takes it out; a slur the rest
+        // began goes from the note it ran to as well.
+        {"a note entered over a rest that a slur starts from",
+         [&](CKVDoc&) {
+             CKVMeas* meas = score->Meas(0, 0);
+             CKVMsg* rest = kvtest::ScoreBuilder::Rest(meas, {.x = 0, .code = DUR_EIGHTH, .voice = 3});
+             ASSERT_NE(rest, nullptr);
+             meas->UpdateStartTime(0, 0, 0, kPerformedStartStays);
+             CKVMsg* note = kvtest::EnterNote(meas, {.start = 240, .y = -8, .code = DUR_EIGHTH, .voice = 3});
+             ASSERT_NE(note, nullptr);
+             meas->DisAssembleBeam(3, 0, CKVMeas::SCALE, kKeepGraceBeams);
+             CKVMsg* slur = score->Tie(rest, note);
+             ASSERT_NE(slur, nullptr);
+             slur->m_byKind = MSG_SLUR;
+             rest->m_wFlag = static_cast<WORD>(rest->m_wFlag & ~MSGFLAG_TIE_START);
+             note->m_wFlag = static_cast<WORD>(note->m_wFlag & ~MSGFLAG_TIE_END);
+         },
+         [&](CKVDoc& doc) {
+             doc.ResetBackup();
+             CKVMeas* meas = score->Meas(0, 0);
+             meas->ObjectBackup(kBackupRecorded, kBackupAlone);
+             CKVMeas* live = doc.IsReqBackup() ? meas->GetCurBackupObj() : meas;
+             ASSERT_NE(kvtest::EnterNote(live, {.start = 0, .y = -4, .code = DUR_EIGHTH, .voice = 3}), nullptr);
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
