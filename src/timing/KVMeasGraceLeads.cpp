@@ -153,24 +153,24 @@ bool StandApartBefore(const std::vector<CKVMsg*>& graces, short after, short bar
 // Grace notes that lead into no note of their voice (they wait for the next
 // note to be entered, or for the next measure) stay right of the voice's
 // last symbol, spread over the room up to the bar line. One timed at or
-// past the measure's length waits for music that overfills it, past the
-// bar line: it keeps its place and its time.
+// past the measure's length, past the bar line and past the voice's last
+// symbol waits for music that overfills it: it keeps its place and its time.
 void KeepTrailing(const VoiceLeads& leads, int space, int length)
 {
     if (leads.mains.empty())
         return;
+    const short last =
+        (*std::max_element(leads.mains.begin(), leads.mains.end(), [](const CKVMsg* a, const CKVMsg* b) {
+            return a->m_nPosX < b->m_nPosX;
+        }))->m_nPosX;
     auto pastTheBar = [&](const CKVMsg& grace) {
-        return length > 0 && grace.m_nStartTime >= length && grace.m_nPosX > CKVMeas::SCALE;
+        return length > 0 && grace.m_nStartTime >= length && grace.m_nPosX > std::max<int>(CKVMeas::SCALE, last);
     };
     std::vector<CKVMsg*> trailing;
     for (CKVMsg* grace : leads.graces) {
         if (!grace->m_pMainNote && !pastTheBar(*grace))
             trailing.push_back(grace);
     }
-    const short last =
-        (*std::max_element(leads.mains.begin(), leads.mains.end(), [](const CKVMsg* a, const CKVMsg* b) {
-            return a->m_nPosX < b->m_nPosX;
-        }))->m_nPosX;
     if (trailing.empty() || StandApartBefore(trailing, last, CKVMeas::SCALE))
         return;
     const int count = static_cast<int>(trailing.size());
