@@ -847,6 +847,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GraceRow {"GraceNoteAmongEighthsSpacedByValues", "e0 g35 e40 e80 e120", T::ByValues},
                       GraceRow {"EighthsBeamedAndPlacedByTime", "e0 g35 e40 e80 e120", T::BeamByTime},
                       GraceRow {"GraceNoteAfterTheLastNoteSpacedByTime", "q0 q30 g50", T::SpaceByTime},
+                      GraceRow {"GraceNotePastTheBarOfAnOverfullVoiceSpacedByTime", "q0 q30 q60 q90 q120 q150 g280",
+                                T::SpaceByTime},
                       GraceRow {"ReadFromAKvcFileSpacedByTime", "q0 g100 q110 q160 q210", T::SpaceByTime, true},
                       GraceRow {"GraceNotesOfARestMadeOrdinarySpacedByTime", "q0 g100 g105 r110 q160 g200 q210",
                                 T::SpaceByTime, false, T::ToggleGraceUnrecorded}),
