@@ -900,6 +900,15 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
         Doc().m_nCurStaff = 0;
         Doc().m_nCaretPos = caret;
     };
+    // The note at the start of measure 1 sounds `key` at height `y` and is
+    // still a tie's end.
+    const auto expectTiedOnAt = [&](int key, short y) {
+        CKVMsg* held = Live(0, 1, 0);
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->GetMidiKey(), key);
+        EXPECT_EQ(held->m_nPosY, y);
+        EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+    };
     // An F sharp that writes its sharp, then an F sharp that leans on it,
     // tied over the bar line into a G flat whose flat the tie hides once
     // that F writes the sharp itself.
@@ -919,11 +928,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
             ASSERT_NE(leaned, nullptr);
             SelectRect(Around(HitOf(leaned)));
             command();
-            CKVMsg* held = Live(0, 1, 0);
-            ASSERT_NE(held, nullptr);
-            EXPECT_EQ(held->GetMidiKey(), kF4 + 1);
-            EXPECT_EQ(held->m_nPosY, f4);
-            EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+            expectTiedOnAt(kF4 + 1, f4);
         };
     };
     // The selection copied and pasted there.
@@ -1847,11 +1852,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
          [&] {
              hostStepOver([&] { SelectMeas(0, 0); });
              ASSERT_NE(Doc().ChangeSelNoteOfY(1, g4, 0), nullptr);
-             CKVMsg* held = Live(0, 1, 0);
-             ASSERT_NE(held, nullptr);
-             EXPECT_EQ(held->GetMidiKey(), kF4 + 1);
-             EXPECT_EQ(held->m_nPosY, f4);
-             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+             expectTiedOnAt(kF4 + 1, f4);
          }},
         {"the F sharp that an F sharp tied over the bar line into a G flat leans on respelled as a G flat: the G "
          "flat joins the F step", fSharpLeanedOnTiedIntoAGFlat,
@@ -1864,11 +1865,7 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
          [&] {
              SelectRect(Around(HitOf(Live(0, 0, 0))));
              Doc().ChangePitchSelNote(1, 1, 1, 1, 0);
-             CKVMsg* held = Live(0, 1, 0);
-             ASSERT_NE(held, nullptr);
-             EXPECT_EQ(held->GetMidiKey(), kG4 + 1);
-             EXPECT_EQ(held->m_nPosY, a4);
-             EXPECT_EQ(held->m_wFlag & MSGFLAG_TIE_END, MSGFLAG_TIE_END);
+             expectTiedOnAt(kG4 + 1, a4);
          }},
         {"a G sharp tied over the bar line dragged to the A line with a flat: the tie holds, and the note it runs "
          "into stands on that step with it",
