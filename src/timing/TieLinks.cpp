@@ -724,6 +724,27 @@ bool StandWithTieStart(CKVMsg& note)
     return first && TieStartComesFirst(note) && StandWith(note, first, &note, !kJudgeTieRule);
 }
 
+namespace {
+
+// A note tied on over the bar line that writes nothing and carried the key
+// of the note it continues from that note's step, left behind when that
+// note took another: it reads another key where it stands, and joins that
+// step again, where the tie carries the key once more. A note that shows
+// its key where it stands keeps the user's spelling.
+bool CarryAgainFromTieStart(CKVMsg& note)
+{
+    if (note.m_byKind != MSG_NOTE || !(note.m_wFlag & MSGFLAG_TIE_END) || TieHidesAccidental(note) ||
+        kvpitch::IsCrossStaff(note) || !ReadsPitch(note) ||
+        kvpitch::AccidentalCodeOf(note.m_byAccidental) != ACCI_NONE ||
+        note.GetMidiKeyFromPosY(nullptr, nullptr) == note.GetMidiKey())
+        return false;
+    CKVMsg* first = TiedFrom(note);
+    return first && TieStartComesFirst(note) && !AtOneStep(*first, note) &&
+           StandWith(note, first, &note, !kJudgeTieRule);
+}
+
+} // namespace
+
 void JoinTiedOnSteps(const std::vector<CKVMeas*>& measures)
 {
     std::vector<CKVMeas*> joined;
@@ -744,7 +765,7 @@ void StandAlongTies(CKVMsg& note, std::vector<CKVMeas*>& changed)
         CKVMeas* meas = next ? tickmath::MeasureOf(next) : nullptr;
         if (!next || next == first || !meas)
             return;
-        if (MayChangeNow(*meas) && StandWithTieStart(*next))
+        if (MayChangeNow(*meas) && (StandWithTieStart(*next) || CarryAgainFromTieStart(*next)))
             ListContextOnce(*next, changed);
         at = next;
     }

@@ -751,20 +751,21 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
         });
         return y;
     };
-    // A whole E flat that writes its flat in measure 0, tied on through
-    // measures 1 to 3.
-    const auto heldOverFourMeasures = [&] {
+    // A whole E flat at that height that writes its flat in measure 0, tied
+    // on through measures 1 to 3.
+    const auto eFlatHeldOverFourMeasures = [&](short y, BYTE key) {
         CKVMsg* previous = nullptr;
         for (int m = 0; m < 4; ++m) {
             CKVMsg* made = score->Note(
-                Meas(0, m), {.x = 0, .y = e5, .code = DUR_WHOLE, .accidental = static_cast<BYTE>(m ? 0 : ACCI_FLAT)});
+                Meas(0, m), {.x = 0, .y = y, .code = DUR_WHOLE, .accidental = static_cast<BYTE>(m ? 0 : ACCI_FLAT)});
             made->MakeMsgCtrlPoint();
-            made->SetMidiKey(kEFlat5);
+            made->SetMidiKey(key);
             if (previous)
                 score->Tie(previous, made);
             previous = made;
         }
     };
+    const auto heldOverFourMeasures = [&] { eFlatHeldOverFourMeasures(e5, kEFlat5); };
     // The notes of the chain of measures 0 to 3 still one held note at one
     // step, with their ties.
     const auto stillHeld = [&] {
@@ -1526,6 +1527,23 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              Doc().ChangeAccidental(0, 3);
              stillHeld();
              EXPECT_EQ(Live(0, 3, 0)->m_nPosY, e5 + Step());
+         }},
+        {"an E flat held over four measures, its first note alone moved down a diminished second: the whole "
+         "chain becomes D sharp, still tied",
+         [&] { eFlatHeldOverFourMeasures(e4, kEFlat4); },
+         [&] {
+             SelectRect(Around(HitOf(Live(0, 0, 0))));
+             Doc().ChangePitchSelNote(1, 0, 1, 1, 0);
+             stillHeld();
+             EXPECT_EQ(Live(0, 0, 0)->GetMidiKey(), kEFlat4);
+             EXPECT_EQ(Live(0, 3, 0)->m_nPosY, e4 + Step());
+         }},
+        {"the same first note dragged to the D step with a sharp", [&] { eFlatHeldOverFourMeasures(e4, kEFlat4); },
+         [&] {
+             hostStepOver([&] { SelectMeas(0, 0); });
+             ASSERT_NE(Doc().ChangeSelNoteOfY(1, d4, ACCI_SHARP), nullptr);
+             stillHeld();
+             EXPECT_EQ(Live(0, 3, 0)->m_nPosY, d4);
          }},
         {"an A held over the bar line after an A of its measure given its third name: the held note writes its "
          "double sharp in measure 1, and the G after it its natural",
