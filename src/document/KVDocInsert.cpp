@@ -392,6 +392,9 @@ void CKVDoc::DeleteMember(CKVMsg* msg, int respace)
         if (CKVMsg* next = holder->GetMsg(1))
             MoveLyrics(*msg, *next);
     holder->RemoveMsgAt(at);
+    // A chord that keeps a note keeps its time: its voice stands where it
+    // stood, and so do the links to the other voices' notes beside it.
+    const bool chordKeeps = holderMsg && holderMsg->m_byKind == MSG_CHORD && holder->GetMsgNum() > 0;
 
     if (holderMsg && holder->GetMsgNum() == 0) {
         // The holder goes in turn, looked for where it is held.
@@ -426,7 +429,7 @@ void CKVDoc::DeleteMember(CKVMsg* msg, int respace)
         }
     }
     meas->UpdateStartTime(voice, 1, 1, kPerformedStartStays);
-    if (respace)
+    if (respace && !chordKeeps)
         meas->NoteSpaceOrder(voice, 1, kPerformedStartStays, kWithGraceNotes);
     keyMeas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
     meas->SwitchTieSlur();

@@ -1096,7 +1096,10 @@ TEST_F(ReducedTracesTest, GraceAndBeamCommandsBackUpAMeasureTheSelectionsBackupL
 // the group it joins, and a slur beside a tie on the same two notes is not
 // judged a second tie, whether it is drawn over the tied notes, the notes
 // are entered beside, re-shaped or judged again from either end; when the
-// notes can no longer be tied, the tie is judged a slur beside the slur.
+// notes can no longer be tied, the tie is judged a slur beside the slur. A
+// note of a chord deleted leaves the chord's time, and its voice where it
+// stood: a tie into that voice from a note of another voice at the chord's
+// place stays a tie, though both voices stand apart from their times.
 TEST_F(ReducedTracesTest, ATieTakenOffOrJudgedAgainAtANoteInAMeasureTheStepLeftAloneComesBackWithUndo)
 {
     RECT none {0, 0, 0, 0};
@@ -1231,6 +1234,31 @@ TEST_F(ReducedTracesTest, ATieTakenOffOrJudgedAgainAtANoteInAMeasureTheStepLeftA
          [&] {
              tieAndSlur();
              return onTheSecondMeasure([](CKVMeas& live) { live.GetMsg(0)->TieMsgOrder(1, nullptr); });
+         }},
+        {"a note of a chord deleted beside a note of voice 2 tied into voice 1, both voices placed apart from "
+         "their times",
+         [&] {
+             CKVMeas* m = score->Meas(0, 1);
+             CKVMsg* held = score->Note(m, {.x = 160, .y = -16, .voice = 2});
+             score->Chord(m, {.x = 160}, {-32, -48});
+             score->Tie(held, score->Note(m, {.x = 200, .y = -16}));
+             score->Settle();
+             return onTheSecondMeasure([this](CKVMeas& live) {
+                 CKVMsg* chord = nullptr;
+                 CKVMsg* held = nullptr;
+                 tickmath::ForEachChild(live, [&](CKVMsg* child, short) {
+                     if (child->m_byKind == MSG_CHORD)
+                         chord = child;
+                     else if (child->m_byVoice == 2)
+                         held = child;
+                     return false;
+                 });
+                 ASSERT_TRUE(chord && held);
+                 Doc().m_pLastMember = chord;
+                 Doc().DeleteMsg(chord->GetMsg(0), 1);
+                 Doc().m_pLastMember = nullptr;
+                 EXPECT_NE(held->m_wFlag & MSGFLAG_TIE_START, 0);
+             });
          }},
     };
     for (const auto& [what, build] : commands) {

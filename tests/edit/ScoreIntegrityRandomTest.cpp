@@ -4403,14 +4403,15 @@ protected:
             Doc().m_pLastMember = nullptr;
             Doc().m_pLastGroup = nullptr;
         });
-        // The delete re-times and re-spaces the voice and judges its
-        // measure's links again by where the notes now stand: a slur whose
-        // notes the tie rule lets be tied becomes a tie, and a tie the rule
-        // refuses (one an earlier command left standing over notes of its
-        // voice, or one over a grace note that the spacing set between its
-        // notes, or between two grace notes it set at one place) becomes a
-        // slur. Ties are matched by sound, as the backup gives the notes new
-        // ids, and counted, as a unison may tie one of its notes alone.
+        // The delete re-times the voice (and re-spaces it where the chord
+        // goes whole) and judges its measure's links again by where the
+        // notes now stand: a slur whose notes the tie rule lets be tied
+        // becomes a tie, and a tie the rule refuses (one an earlier command
+        // left standing over notes of its voice, or one over a grace note
+        // that the spacing set between its notes, or between two grace
+        // notes it set at one place) becomes a slur. Ties are matched by
+        // sound, as the backup gives the notes new ids, and counted, as a
+        // unison may tie one of its notes alone.
         kvtest::Music after = kvtest::MusicOf(Doc());
         const std::multiset<SoundingNote> tiedAfter = TiedOnUpTo(at.staff, at.meas + 1);
         std::map<SoundingNote, int> moreTies;
