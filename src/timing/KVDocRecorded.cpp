@@ -141,6 +141,17 @@ void PlaceAtItsStep(CKVMsg& copy, CKVMsg& original, CKVMeas& upper, CKVMeas& low
     copy.SetParamFromMidiKey(lower.m_byInitClef, copy.GetMidiKey(), measplace::StaffOf(lower));
 }
 
+// A copy made a rest where its note stood. Made alone in its voice, a whole
+// rest would be centred in the lower measure, where the copies of its voice
+// still to come would go in ahead of it and take its time; the lone whole
+// rests are centred once every copy is in (see SettleMeasures).
+void RestAtItsPlace(CKVMsg& copy)
+{
+    const short place = copy.m_nPosX;
+    MakeRest(copy);
+    copy.m_nPosX = place;
+}
+
 bool IsLink(const CKVMsg& msg)
 {
     return msg.m_byKind == MSG_TIE || msg.m_byKind == MSG_SLUR;
@@ -342,7 +353,7 @@ struct SplitMeasure {
         // The copy holds no tie until the split hangs one on it.
         copy->m_wFlag = static_cast<WORD>(copy->m_wFlag & ~(kMembershipFlags | kTieFlags));
         if (asRest)
-            MakeRest(*copy);
+            RestAtItsPlace(*copy);
         else if (copy->m_byKind == MSG_NOTE && HasMidiHead(*copy))
             PlaceAtItsStep(*copy, msg, *upper, *lower);
         return copy;
@@ -505,6 +516,15 @@ void TurnStems(CKVMeas& meas)
     }
 }
 
+void CentreLoneWholeRests(CKVMeas& meas)
+{
+    for (DWORD id : tickmath::ChildIds(meas)) {
+        CKVMsg* msg = tickmath::Resolve(meas, id);
+        if (msg && tickmath::IsLoneWholeRest(*msg))
+            msg->UpdateRestPosY(1);
+    }
+}
+
 void DropRestsOfEmptyMeasure(CKVMeas& meas)
 {
     if (HoldsMusic(meas))
@@ -534,6 +554,7 @@ void SettleMeasures(CKVMeas& up, CKVMeas& down, bool moved, bool keepOriginal)
     }
     up.UpdateChord();
     down.UpdateChord();
+    CentreLoneWholeRests(down);
     up.UpdatePos(0, 0, 0, 0);
     TurnStems(up);
     TurnStems(down);

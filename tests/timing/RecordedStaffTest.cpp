@@ -397,6 +397,13 @@ INSTANTIATE_TEST_SUITE_P(
                      k.Rest(m, 64, DUR_WHOLE);
                      k.Grace(m, 300, 24, 59);
                      k.Written(m, 340, -48, 74);
+                 }},
+        KeptRow {"AWholeRestLeftFirstInItsVoiceStoodCentredPastTheNotesAfterIt", 0, 0,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.Written(m, 0, 24, 59, ACCI_NONE, DUR_WHOLE);
+                     k.Written(m, 0, -16, 67, ACCI_NONE, DUR_WHOLE, 2);
+                     k.Written(m, 64, 16, 60, ACCI_NONE, DUR_QUARTER, 2);
                  }}),
     [](const ::testing::TestParamInfo<KeptRow>& info) { return std::string(info.param.fault); });
 
