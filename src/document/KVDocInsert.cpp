@@ -432,6 +432,10 @@ void CKVDoc::DeleteMember(CKVMsg* msg, int respace)
     if (respace && !chordKeeps)
         meas->NoteSpaceOrder(voice, 1, kPerformedStartStays, kWithGraceNotes);
     keyMeas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    // A note that leaned on an accidental the symbol wrote may write it now
+    // and hide the one its tie over the bar line showed: the note it runs
+    // into joins its step before the ties are judged again.
+    tielink::JoinTiedOnSteps({keyMeas});
     meas->SwitchTieSlur();
 }
 

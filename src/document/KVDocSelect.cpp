@@ -332,6 +332,12 @@ public:
         m_meas->UpdatePlayTime(voice);
         m_meas->UpdateStartTime(voice, 1, 1, kPerformedStartStays);
         m_meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+        // A note that leaned on an accidental the delete took writes it now,
+        // which may hide the one its tie over the bar line showed: the note
+        // it runs into joins its step before the ties are judged again, or
+        // a held note spelled two ways would read as a slur.
+        tielink::JoinTiedOnSteps({m_meas});
+        m_meas->SwitchTieSlur();
     }
 
     // What Run would take out of the measure, without changing anything:
@@ -863,10 +869,14 @@ int CKVDoc::DeleteSelection(int voice, const kvclip::Carried* carried)
             staff.DelMsg(static_cast<short>(voice));
             // The notes of the voices that stay no longer read the
             // accidentals the deleted notes wrote.
+            std::vector<CKVMeas*> spelled;
             for (LONG m = 0; m < staff.GetMeasNum(); ++m) {
-                if (CKVMeas* meas = staff.GetMeas(m); meas && tielink::MayChangeNow(*meas))
+                if (CKVMeas* meas = staff.GetMeas(m); meas && tielink::MayChangeNow(*meas)) {
                     meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+                    spelled.push_back(meas);
+                }
             }
+            tielink::JoinTiedOnSteps(spelled);
             m_bModified = 1;
         },
         [&](const selhit::MeasPlace& place, const CRect& test, bool selected) {
@@ -901,7 +911,6 @@ int CKVDoc::DeleteSubMsgOfNoteRestOnSelRect(CKVBlock* block, CKVMeas* meas, int 
     } else {
         DeleteNoteParts(*block, *meas, measIndex, staffIndex, *note, selection);
     }
-    meas->SwitchTieSlur();
     return 1;
 }
 

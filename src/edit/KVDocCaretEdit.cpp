@@ -220,6 +220,9 @@ short CKVDoc::DeleteMsgOnCaret(short voice, short, int, int)
     }
     if (!target)
         return 0;
+    // Spelled again, the measure may hide the accidental that a tie over
+    // its bar line showed, and the note it runs into joins its step.
+    tielink::HoldTiesOnward(*meas);
     // The notes after it, placed by time, may pass a clef change.
     const spacing::ClefSides sides(*meas);
 
@@ -268,6 +271,7 @@ short CKVDoc::DeleteMsgOnCaret(short voice, short, int, int)
     if (keyMeas && keyMeas != meas && tielink::MayChangeNow(*keyMeas))
         keyMeas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
     meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
+    tielink::JoinTiedOnSteps({meas});
     m_rcRedraw.SetRectEmpty();
     SetInvalidRect(m_pCurBlock, meas);
     m_bModified = 1;

@@ -913,13 +913,29 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
     // An F sharp that writes its sharp, then an F sharp that leans on it,
     // tied over the bar line into a G flat whose flat the tie hides once
     // that F writes the sharp itself.
-    const auto fSharpLeanedOnTiedIntoAGFlat = [&] {
-        note(0, f4, 1, ACCI_SHARP, kF4 + 1);
+    const auto leaningFSharpTiedIntoAGFlat = [&] {
         CKVMsg* first = note(192, f4, 1, 0, kF4 + 1);
         CKVMsg* held = noteIn(1, 0, g4, 1, ACCI_FLAT, kF4 + 1);
         for (int m : {0, 1})
             Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
         score->Tie(first, held);
+    };
+    const auto fSharpLeanedOnTiedIntoAGFlat = [&] {
+        note(0, f4, 1, ACCI_SHARP, kF4 + 1);
+        leaningFSharpTiedIntoAGFlat();
+    };
+    // The same with the first F sharp in a chord with an A.
+    const auto fSharpOfAChordLeanedOnTiedIntoAGFlat = [&] {
+        CKVMsg* chord = score->Chord(Meas(0, 0), {.x = 0}, {f4, a4});
+        ASSERT_NE(chord, nullptr);
+        const std::vector<CKVMsg*> members = tickmath::LiveChildren(*chord);
+        ASSERT_EQ(members.size(), 2u);
+        for (CKVMsg* member : members)
+            member->MakeMsgCtrlPoint();
+        members[0]->m_byAccidental = ACCI_SHARP;
+        members[0]->SetMidiKey(kF4 + 1);
+        members[1]->SetMidiKey(kA4);
+        leaningFSharpTiedIntoAGFlat();
     };
     // The command on the F sharp at the start of measure 0 alone, after
     // which the G flat stands on the F step, still tied.
@@ -1877,6 +1893,35 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
          onTheLeanedOnFSharp([&] { Doc().ChangeAccidental(1, 2); })},
         {"the same F sharp made a rest", fSharpLeanedOnTiedIntoAGFlat,
          onTheLeanedOnFSharp([&] { Doc().ChangeSelNoteToRest(1); })},
+        {"the same F sharp deleted", fSharpLeanedOnTiedIntoAGFlat,
+         onTheLeanedOnFSharp([&] { ASSERT_EQ(Doc().DeleteMsgOnSelRect(1), 1); })},
+        {"the same F sharp cut", fSharpLeanedOnTiedIntoAGFlat, onTheLeanedOnFSharp([&] {
+             kvtest::ImageBuffer image;
+             image.size = Doc().CopyDataToMem(image.data, 1, 1);
+             ASSERT_GT(image.size, 8u);
+         })},
+        {"the same F sharp deleted at the caret", fSharpLeanedOnTiedIntoAGFlat,
+         [&] {
+             cursorAt(0, 0);
+             ASSERT_EQ(Doc().DeleteMsgOnCaret(1, 0, 0, 0), 1);
+             expectTiedOnAt(kF4 + 1, f4);
+         }},
+        {"the same F sharp deleted as one symbol", fSharpLeanedOnTiedIntoAGFlat,
+         [&] {
+             hostStepOver([&] { SelectMeas(0, 0); });
+             CKVMsg* leaned = LiveNote(0, 0, f4);
+             ASSERT_NE(leaned, nullptr);
+             Doc().DeleteMsg(leaned, 1);
+             expectTiedOnAt(kF4 + 1, f4);
+         }},
+        {"the same F sharp, in a chord with an A, deleted from it", fSharpOfAChordLeanedOnTiedIntoAGFlat,
+         [&] {
+             CKVMsg* chord = Live(0, 0, 0);
+             ASSERT_TRUE(chord && chord->m_byKind == MSG_CHORD);
+             SelectRect(Around(HitOf(chord->GetMsg(0))));
+             ASSERT_EQ(Doc().DeleteMsgOnSelRect(1), 1);
+             expectTiedOnAt(kF4 + 1, f4);
+         }},
         {"a G sharp tied over the bar line moved alone up a diminished second: the G sharp it runs into, which "
          "the step held only as a far end, becomes an A flat with it",
          [&] { tiedOverTheBar(g4, kG4 + 1); },
