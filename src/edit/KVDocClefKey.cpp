@@ -95,7 +95,9 @@ int CKVDoc::UpdateClefType(CKVMeas* meas, short clef, int x)
     m_bModified = 1;
 
     int start = index;
-    const bool firstOfBlock = m_pCurBlock && index == m_pCurBlock->m_nFirstMeas;
+    // The staff's first measure opens every block it stands in, wherever
+    // the cursor is: its header clef is the staff's clef up to a change in it.
+    const bool firstOfBlock = atStaffStart || (m_pCurBlock && index == m_pCurBlock->m_nFirstMeas);
     if (!insideHeader || !firstOfBlock) {
         // A later clef change in this measure rules from there on.
         if (HoldsClefChange(meas, meas->AbsXToMeasX(static_cast<short>(x))))

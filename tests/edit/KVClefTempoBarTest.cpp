@@ -308,6 +308,21 @@ TEST_F(ClefTempoBarTest, ATieEndStandsAtItsKeyUnderTheClefInForceAtIt)
              EXPECT_EQ(Doc().UpdateClefType(score->Meas(0, 2), kBass, 0), 1);
          },
          [&] { Doc().ChangeStaffType(0, CKVSystem::MODE_FREE_LINE, kTreble, 6, 100); }, 2, kGSharp4, kG4},
+        {"a staff retyped as a drum staff of the second kind and back with the cursor in a later block, a G#4 that "
+         "writes its sharp in its first measure tied over a bass clef there to the G#4 after it",
+         [&] {
+             int dy = 0;
+             ASSERT_TRUE(kvpitch::ClefShift(kTreble, kBass, kvpitch::UnitsOf(8), dy));
+             score->ClefChange(score->Meas(0, 0), 100, kBass);
+             score->Tie(note(0, 0, kG4Y, DUR_QUARTER, kGSharp4, 1, ACCI_SHARP),
+                        note(0, 128, static_cast<short>(kG4Y + dy), DUR_HALF, kGSharp4, 2, ACCI_SHARP));
+         },
+         [&] {
+             Doc().m_pCurBlock = Block(0, 1);
+             Doc().ChangeStaffType(0, CKVSystem::MODE_DRUM_SECOND, kTreble, 5, 100);
+             Doc().ChangeStaffType(0, CKVSystem::MODE_NORMAL, kTreble, 5, 100);
+         },
+         0, kGSharp4, kG4},
         {"a staff retyped as one line of drum sounds and back, in three sharps, a G#4 that writes its sharp tied "
          "over the bar line into a measure of another clef, where the tie hides the natural it holds",
          [&] {
