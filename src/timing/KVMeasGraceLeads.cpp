@@ -9,6 +9,7 @@
 #include "timing/SpacingState.h"
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <set>
 #include <vector>
@@ -154,7 +155,8 @@ bool StandApartBefore(const std::vector<CKVMsg*>& graces, short after, short bar
 // note to be entered, or for the next measure) stay right of the voice's
 // last symbol, spread over the room up to the bar line. One timed at or
 // past the measure's length, past the bar line and past the voice's last
-// symbol waits for music that overfills it: it keeps its place and its time.
+// symbol waits for music that overfills it: it keeps its place and its time
+// but where the grace notes before it run on up to it.
 void KeepTrailing(const VoiceLeads& leads, int space, int length)
 {
     if (leads.mains.empty())
@@ -167,17 +169,27 @@ void KeepTrailing(const VoiceLeads& leads, int space, int length)
         return length > 0 && grace.m_nStartTime >= length && grace.m_nPosX > std::max<int>(CKVMeas::SCALE, last);
     };
     std::vector<CKVMsg*> trailing;
+    std::vector<CKVMsg*> waiting;
     for (CKVMsg* grace : leads.graces) {
-        if (!grace->m_pMainNote && !pastTheBar(*grace))
-            trailing.push_back(grace);
+        if (!grace->m_pMainNote)
+            (pastTheBar(*grace) ? waiting : trailing).push_back(grace);
     }
     if (trailing.empty() || StandApartBefore(trailing, last, CKVMeas::SCALE))
         return;
     const int count = static_cast<int>(trailing.size());
     const int step = std::clamp((CKVMeas::SCALE - last) / (count + 1), 1, std::max(2 * space, 1));
     for (int i = 0; i < count; ++i) {
-        trailing[i]->SetNotePos(static_cast<short>(last + step * (i + 1)));
+        trailing[i]->SetNotePos(static_cast<short>(std::min(last + step * (i + 1), SHRT_MAX)));
         trailing[i]->SetStartTimeByXPos();
+    }
+    // More grace notes than the room up to the bar line holds run on past
+    // it: those that wait there move on ahead of them, in their order.
+    int previous = trailing.back()->m_nPosX;
+    for (CKVMsg* grace : waiting) {
+        if (grace->m_nPosX > previous || previous >= SHRT_MAX)
+            break;
+        grace->SetNotePos(static_cast<short>(++previous));
+        grace->SetStartTimeByXPos();
     }
 }
 

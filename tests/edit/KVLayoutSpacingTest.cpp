@@ -591,8 +591,9 @@ using GraceCommand = void (*)(GraceLeadTest&);
 // Measure 1 of staff 0 as notes placed with the mouse stand: "q0 g100 e110"
 // is a quarter at 0, a grace note at 100 and an eighth at 110, "r120" an
 // eighth rest at 120, "[ ]" a beam group; each symbol stands a step above
-// the one before, from B4. `first` runs before the music is read, and the
-// command must then leave that music as it is but for its places.
+// the one before, from B4, two octaves up and then from B4 again. `first`
+// runs before the music is read, and the command must then leave that music
+// as it is but for its places.
 struct GraceRow {
     const char* name;
     const char* figure;
@@ -621,6 +622,29 @@ std::map<int, int> LeadsOf(const VoiceLine& line)
     return leads;
 }
 
+// The keys of the grace notes after the voice's last note, in the order
+// they are played.
+std::vector<int> WaitingGraceKeys(const VoiceLine& line)
+{
+    std::vector<int> keys;
+    for (size_t i = line.size(); i-- > 0 && line[i].grace;)
+        keys.insert(keys.begin(), line[i].keys.front().first);
+    return keys;
+}
+
+// A full measure of four quarters, 165 grace notes after them up to the
+// bar line and two waiting past it.
+const char* GraceNotesUpToTheBarAndPast()
+{
+    static const std::string figure = [] {
+        std::string text = "q0 q30 q60 q90";
+        for (int x = 91; x <= 255; ++x)
+            text += " g" + std::to_string(x);
+        return text + " g257 g258";
+    }();
+    return figure.c_str();
+}
+
 class GraceLeadTest : public LayoutSpacingTest, public ::testing::WithParamInterface<GraceRow> {
 protected:
     CKVMeas* Live() { return Meas(0, 1); }
@@ -631,7 +655,7 @@ protected:
         CKVMsg* group = nullptr;
         short y = -16;
         std::istringstream items(figure);
-        for (std::string item; items >> item; y = static_cast<short>(y - 4)) {
+        for (std::string item; items >> item; y = static_cast<short>(y > -68 ? y - 4 : -16)) {
             if (item == "[" || item == "]") {
                 group = item == "[" ? score->Beam(Live(), {.code = DUR_EIGHTH}) : group;
                 parent = item == "[" ? static_cast<CKVObject*>(group) : Live();
@@ -808,6 +832,8 @@ TEST_P(GraceLeadTest, EveryGraceNoteStaysBeforeTheNoteItLeadsInto)
         for (size_t i = 0; i < std::min(before.size(), after.size()); ++i)
             EXPECT_EQ(before[i].start, after[i].start) << Described(before) << "\nbecame " << Described(after);
     }
+    EXPECT_EQ(WaitingGraceKeys(after), WaitingGraceKeys(before))
+        << Described(before) << "\nbecame " << Described(after);
     std::map<int, int> leads = LeadsOf(after);
     for (const auto& [grace, note] : LeadsOf(before))
         EXPECT_EQ(leads[grace], note) << Described(before) << "\nbecame " << Described(after);
@@ -849,6 +875,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GraceRow {"GraceNoteAfterTheLastNoteSpacedByTime", "q0 q30 g50", T::SpaceByTime},
                       GraceRow {"GraceNotePastTheBarOfAnOverfullVoiceSpacedByTime", "q0 q30 q60 q90 q120 q150 g280",
                                 T::SpaceByTime},
+                      GraceRow {"GraceNotesRunningOnToThoseWaitingPastTheBarSpacedByTime",
+                                GraceNotesUpToTheBarAndPast(), T::SpaceByTime},
                       GraceRow {"ReadFromAKvcFileSpacedByTime", "q0 g100 q110 q160 q210", T::SpaceByTime, true},
                       GraceRow {"GraceNotesOfARestMadeOrdinarySpacedByTime", "q0 g100 g105 r110 q160 g200 q210",
                                 T::SpaceByTime, false, T::ToggleGraceUnrecorded}),
