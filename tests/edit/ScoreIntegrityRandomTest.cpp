@@ -4362,9 +4362,29 @@ protected:
                     TieOneOn(expected, from->m_dwMsgId, from->GetMidiKey(), false);
                     untied.insert(from->m_dwMsgId);
                 }
+        // The chord's lyrics hang on its first note: the note after it takes
+        // the first note's lyrics when it goes, and the note a chord is left
+        // with takes the chord's own. Where that note has no room for them
+        // the delete is refused and changes nothing at all.
+        const auto lyricsOf = [](CKVMsg& msg) {
+            int lyrics = 0;
+            for (CKVMsg* child : tickmath::LiveChildren(msg))
+                lyrics += child->m_byKind == MSG_LYRIC ? 1 : 0;
+            return lyrics;
+        };
+        const auto noRoom = [&](CKVMsg& chord, CKVMsg& note) {
+            const std::vector<CKVMsg*> notes = tickmath::LiveChildren(chord);
+            if (notes.size() < 2)
+                return false;
+            CKVMsg* heir = notes.front() == &note ? notes[1] : nullptr;
+            CKVMsg* left = notes.size() == 2 ? (heir ? heir : notes[0]) : nullptr;
+            return (heir && !kvrec::HasRoomFor(*heir, lyricsOf(note) + (heir == left ? lyricsOf(chord) : 0))) ||
+                   (left && left != heir && !kvrec::HasRoomFor(*left, lyricsOf(chord)));
+        };
+        const bool full = noRoom(*chord, *note);
         Note("delete key " + kvtest::KeyName(note->GetMidiKey()) + " of the chord at " +
              std::to_string(chord->m_nPosX) + " of " + MeasureNamed(at.staff, at.meas) + " voice " +
-             std::to_string(chord->m_byVoice));
+             std::to_string(chord->m_byVoice) + (full ? ", whose lyrics the note left has no room for" : ""));
         const std::multiset<SoundingNote> slurred = SlurStartsInto(at.staff, at.meas);
         const std::multiset<SoundingNote> tiedBefore = TiedOnUpTo(at.staff, at.meas + 1, untied);
         std::set<DWORD> tieStartsBefore;
@@ -4399,10 +4419,18 @@ protected:
                 return;
             Doc().m_pLastMember = liveChord;
             Doc().m_pLastGroup = liveGroup;
-            KeepsAccidentalsBeyond("a chord's note deleted", spelled, [&] { Doc().DeleteMsg(liveNote, 1); });
+            if (full)
+                Refusable("a chord's note whose lyrics no note can take", [&] {
+                    Doc().DeleteMsg(liveNote, 1);
+                    return true;
+                });
+            else
+                KeepsAccidentalsBeyond("a chord's note deleted", spelled, [&] { Doc().DeleteMsg(liveNote, 1); });
             Doc().m_pLastMember = nullptr;
             Doc().m_pLastGroup = nullptr;
         });
+        if (full)
+            return;
         // The delete re-times the voice (and re-spaces it where the chord
         // goes whole) and judges its measure's links again by where the
         // notes now stand: a slur whose notes the tie rule lets be tied
