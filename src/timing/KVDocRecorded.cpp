@@ -106,6 +106,46 @@ bool HasMidiHead(CKVMsg& note)
     return note.GetHead(&head) > MidiNoteHead::KeyOffset && head;
 }
 
+// Whether a grace note or grace chord of the rest's voice, in a beam group
+// or not, stands between two places of its measure: right of the nearer and
+// not right of the farther.
+bool GraceBetween(CKVMeas& meas, const CKVMsg& rest, short a, short b)
+{
+    const short left = std::min(a, b);
+    const short right = std::max(a, b);
+    bool found = false;
+    auto look = [&](CKVMsg* msg) {
+        found = found || (msg != &rest && msg->m_byVoice == rest.m_byVoice && tickmath::IsGrace(*msg) &&
+                          msg->m_nPosX > left && msg->m_nPosX <= right);
+    };
+    tickmath::ForEachChild(meas, [&](CKVMsg* child, short) {
+        if (child->m_byKind == MSG_BEAM) {
+            tickmath::ForEachChild(*child, [&](CKVMsg* member, short) {
+                look(member);
+                return false;
+            });
+        } else {
+            look(child);
+        }
+        return false;
+    });
+    return found;
+}
+
+// A lone whole rest centred in its measure, unless that carries it past
+// grace notes of its voice: they lead into the symbol right of them, and
+// those waiting after the rest would lead into it and lose their time (or
+// those leading into it would be left waiting). The rest then keeps its
+// place.
+void CentreRest(CKVMsg& rest)
+{
+    const short place = rest.m_nPosX;
+    rest.UpdateRestPosY(1);
+    CKVMeas* meas = tickmath::MeasureOf(&rest);
+    if (meas && rest.m_nPosX != place && GraceBetween(*meas, rest, place, rest.m_nPosX))
+        rest.m_nPosX = place;
+}
+
 // A note turned into a rest of the same value in its place.
 void MakeRest(CKVMsg& msg)
 {
@@ -113,7 +153,7 @@ void MakeRest(CKVMsg& msg)
     msg.SetHead(0, nullptr);
     kvpitch::SetAccidentalCode(msg, ACCI_NONE);
     msg.m_nPosY = 0;
-    msg.UpdateRestPosY(1);
+    CentreRest(msg);
 }
 
 // A copy going down stands at the step the note was written at above (the
@@ -521,7 +561,7 @@ void CentreLoneWholeRests(CKVMeas& meas)
     for (DWORD id : tickmath::ChildIds(meas)) {
         CKVMsg* msg = tickmath::Resolve(meas, id);
         if (msg && tickmath::IsLoneWholeRest(*msg))
-            msg->UpdateRestPosY(1);
+            CentreRest(*msg);
     }
 }
 

@@ -404,6 +404,18 @@ INSTANTIATE_TEST_SUITE_P(
                      k.Written(m, 0, 24, 59, ACCI_NONE, DUR_WHOLE);
                      k.Written(m, 0, -16, 67, ACCI_NONE, DUR_WHOLE, 2);
                      k.Written(m, 64, 16, 60, ACCI_NONE, DUR_QUARTER, 2);
+                 }},
+        KeptRow {"AWholeRestCentredBelowStoodPastTheGraceNotesWaitingAfterIt", 0, 0,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.Rest(m, 0, DUR_WHOLE);
+                     k.Grace(m, 60, 24, 59);
+                 }},
+        KeptRow {"AWholeNoteLeftAsARestAboveStoodCentredPastTheGraceNotesWaitingAfterIt", 0, 0,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.Written(m, 0, 24, 59, ACCI_NONE, DUR_WHOLE);
+                     k.Grace(m, 60, -48, 74);
                  }}),
     [](const ::testing::TestParamInfo<KeptRow>& info) { return std::string(info.param.fault); });
 
