@@ -300,19 +300,26 @@ void SetMergedVoicesApart(CKVMeas& source, const std::vector<CKVMsg*>& order)
             order[i]->OffsetX(shifts[i]);
 }
 
-// Moves a symbol of the source, and the notes a group or chord holds, from
-// place p >= 0 to p * room / widest: closer together, in their order.
-void DrawTogether(CKVMsg& msg, int room, int widest)
+// Moves a symbol, and the notes a group or chord holds, each from its
+// place p to place(p).
+template <class Place>
+void MovePlaces(CKVMsg& msg, const Place& place)
 {
-    const auto scaled = [&](short p) { return p > 0 ? static_cast<short>(MulDiv(p, room, widest)) : p; };
-    msg.m_nPosX = scaled(msg.m_nPosX);
+    msg.m_nPosX = place(msg.m_nPosX);
     if (msg.m_byKind == MSG_BEAM || msg.m_byKind == MSG_TREMOLO)
-        msg.m_nPosX2 = scaled(msg.m_nPosX2);
+        msg.m_nPosX2 = place(msg.m_nPosX2);
     if (msg.m_byKind != MSG_BEAM && msg.m_byKind != MSG_CHORD)
         return;
     for (CKVMsg* member : tickmath::Members(msg))
         if (member != &msg && tickmath::IsNoteRestChord(*member))
-            DrawTogether(*member, room, widest);
+            MovePlaces(*member, place);
+}
+
+// Moves a symbol of the source from place p >= 0 to p * room / widest:
+// closer together, in their order.
+void DrawTogether(CKVMsg& msg, int room, int widest)
+{
+    MovePlaces(msg, [&](short p) { return p > 0 ? static_cast<short>(MulDiv(p, room, widest)) : p; });
 }
 
 // Pasted at the caret, the source's places grow by x, and the old music
@@ -337,8 +344,12 @@ void FitPastedPlaces(CKVMeas& target, CKVMeas& source, BYTE voice, short x, shor
         if (voice == 0 || msg->m_byVoice == voice)
             widest = std::max<int>(widest, PlacesOf(*msg).second);
     // The pasted music's time may take the old music on by a measure's
-    // width where it stands closer than its time.
-    const int room = SHRT_MAX - x - moving - CKVMeas::SCALE - 1;
+    // width where it stands closer than its time. Where the old music alone
+    // reaches the largest place, the pasted music still keeps a measure's
+    // width, up to half the places right of the caret, and the old music
+    // draws together into the rest as it moves on.
+    const int room = std::max(SHRT_MAX - x - moving - CKVMeas::SCALE - 1,
+                              std::min(CKVMeas::SCALE, (SHRT_MAX - x) / 2));
     if (widest <= 0 || widest <= room)
         return;
     for (CKVMsg* msg : tickmath::LiveChildren(source))
@@ -574,7 +585,9 @@ void MakeRoom(CKVMeas& meas, BYTE voice, const VoiceAtCaret& at, const PastedSpa
         push = pasted.end - first;
     // Nothing moves past the largest place a symbol holds, where it would
     // wrap round to the measure's left: right of the pasted music is
-    // enough there.
+    // enough there, and where the old music is too wide to stand whole
+    // between the pasted music and that place, it draws together there,
+    // in its order.
     int last = SHRT_MIN;
     for (CKVMsg* msg : at.moves)
         last = std::max<int>(last, PlacesOf(*msg).second);
@@ -583,8 +596,19 @@ void MakeRoom(CKVMeas& meas, BYTE voice, const VoiceAtCaret& at, const PastedSpa
     if (push == 0)
         return;
     const std::vector<std::pair<CKVMsg*, CKVMsg*>> ends = TremoloEndsOf(at.moves);
-    for (CKVMsg* msg : at.moves)
-        msg->OffsetX(static_cast<short>(push));
+    if (last + push <= SHRT_MAX) {
+        for (CKVMsg* msg : at.moves)
+            msg->OffsetX(static_cast<short>(push));
+    } else {
+        const int from = std::min<int>(first + push, SHRT_MAX);
+        const int room = SHRT_MAX - from;
+        const int widest = std::max(1, last - first);
+        for (CKVMsg* msg : at.moves)
+            MovePlaces(*msg, [&](short p) {
+                return static_cast<short>(
+                    std::min<int>(from + MulDiv(std::max(p - first, 0), room, widest), SHRT_MAX));
+            });
+    }
     FollowTremoloEnds(ends);
     // A grace note starts where it stands, and a voice that takes none of
     // the pasted music (overwrite refuses what would run past the measure)

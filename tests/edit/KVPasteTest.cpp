@@ -621,6 +621,17 @@ TEST_F(PasteOrderTest, PastedMusicStandsBetweenTheOldMusicAroundTheCaret)
              return 0;
          },
          2, 0, {{0, 1, "D4 E4 C5 G4"}}},
+        {"old notes from the caret on to the largest place, pasted before them",
+         [&] {
+             Quarter(Meas(0, 0), 0, kD4);
+             Quarter(Meas(0, 0), 64, kE4);
+             Quarter(Meas(0, 2), 0, kC5);
+             Quarter(Meas(0, 2), 32700, kA4);
+             Quarter(Meas(0, 2), SHRT_MAX, kG4);
+             score->Settle();
+             return 0;
+         },
+         2, 0, {{0, 1, "D4 E4 C5 A4 G4"}}},
     };
     for (const Row& row : rows) {
         for (const Carried how : {Carried::kPasted, Carried::kDragCopied, Carried::kDragMoved}) {
