@@ -641,6 +641,28 @@ std::map<CKVMsg*, short> LeadingGraceShifts(CKVMeas& source, BYTE voice, short d
         high = std::max<int>(high, PlacesOf(*msg).second + d);
     }
     const int room = std::max(0, ceiling - 1 - floor);
+    // Too many to stand apart, single grace notes pile up, and a pile keeps
+    // its symbols in order of height, lowest note first: each one shares the
+    // place of the one before only where that order is their playing order,
+    // so that spacing the pile out later plays them as they were.
+    const bool single = std::none_of(leading.begin(), leading.end(),
+                                     [](CKVMsg* msg) { return msg->m_byKind == MSG_BEAM; });
+    if (high - low > room && single) {
+        std::vector<int> piles;
+        for (size_t i = 0; i < leading.size(); ++i) {
+            const bool joins = i > 0 && leading[i]->m_nPosY <= leading[i - 1]->m_nPosY;
+            piles.push_back(piles.empty() ? 0 : piles.back() + (joins ? 0 : 1));
+        }
+        const int count = piles.empty() ? 0 : piles.back() + 1;
+        if (count - 1 <= room) {
+            for (size_t i = 0; i < leading.size(); ++i) {
+                const int at = PlacesOf(*leading[i]).first + d;
+                const int to = floor + MulDiv(piles[i], room, std::max(1, count - 1));
+                shifts[leading[i]] = static_cast<short>(to - at);
+            }
+            return shifts;
+        }
+    }
     for (CKVMsg* msg : leading) {
         const int at = PlacesOf(*msg).first + d;
         const int to = high - low <= room ? floor + (at - low) : floor + MulDiv(at - low, room, std::max(1, high - low));

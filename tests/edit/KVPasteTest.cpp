@@ -395,6 +395,8 @@ TEST_F(PasteOrderTest, PastedMusicStandsBetweenTheOldMusicAroundTheCaret)
         std::vector<Sounds> heard;
         // The voice the music is brought into; 0 keeps each in its own.
         BYTE voice = 0;
+        // Grace notes too many for the room they get may share places.
+        bool piled = false;
     };
     // Eighths C4, D4 and a chord C4-E4-G4, D4 deleted: the chord keeps its
     // place but starts an eighth earlier.
@@ -513,6 +515,24 @@ TEST_F(PasteOrderTest, PastedMusicStandsBetweenTheOldMusicAroundTheCaret)
              return 0;
          },
          2, 128, {{0, 1, "C4 D4 grace:G4 grace:A4 grace:B4 E4"}}},
+        {"twelve grace notes before the pasted quarter, too many to stand apart after an old quarter",
+         [&] {
+             // Each pair rising, the pairs falling: drawn together, a pair
+             // may share a place, never two notes of different pairs.
+             for (short i = 0; i < 12; ++i)
+                 score->Grace(Meas(0, 0), {.x = static_cast<short>(-60 + 5 * i),
+                                           .y = kScale[(i / 2) % 4 + (i % 2) * 3], .code = DUR_EIGHTH});
+             Quarter(Meas(0, 0), 0, kE4);
+             Quarter(Meas(0, 2), 0, kC4);
+             Quarter(Meas(0, 2), 118, kD4);
+             score->Settle();
+             return 0;
+         },
+         2, 128,
+         {{0, 1,
+           "C4 D4 grace:C4 grace:F4 grace:D4 grace:G4 grace:E4 grace:A4 grace:F4 grace:B4 grace:C4 grace:F4 "
+           "grace:D4 grace:G4 E4"}},
+         0, true},
         {"two voices, a note deleted from the upper one",
          [&] {
              CKVMeas* m = Meas(0, 0);
@@ -644,7 +664,9 @@ TEST_F(PasteOrderTest, PastedMusicStandsBetweenTheOldMusicAroundTheCaret)
             for (const auto& [offset, voice, heard] : row.heard) {
                 const int meas = row.target + offset;
                 EXPECT_EQ(Heard(meas, voice), heard) << "measure " << meas << " voice " << int(voice);
-                EXPECT_TRUE(SharedPlaces(meas, voice).empty()) << "measure " << meas << " voice " << int(voice);
+                if (!row.piled) {
+                    EXPECT_TRUE(SharedPlaces(meas, voice).empty()) << "measure " << meas << " voice " << int(voice);
+                }
             }
             // Old music moved on keeps its sound where it passes a clef
             // change.
