@@ -420,13 +420,17 @@ bool SpellUntied(CKVMsg& note)
     // accidental the tie carried, and every other note keeps the accidental
     // the user saw, though the one now written makes it redundant.
     spacing::SpellOffKeyNotes(*meas);
-    if (note.GetMidiKeyFromPosY(nullptr, nullptr) == note.GetMidiKey())
-        return true;
-    // The note kept the step of the note it continued, from which no single
-    // accidental may reach its key now: it moves to a step that one reaches.
-    note.UpdateNoteKeySignature(kKeepSpelling, kAllowStepMove);
-    note.MakeNoteMarkCtrl();
-    spacing::SpellOffKeyNotes(*meas);
+    if (note.GetMidiKeyFromPosY(nullptr, nullptr) != note.GetMidiKey()) {
+        // The note kept the step of the note it continued, from which no
+        // single accidental may reach its key now: it moves to a step that
+        // one reaches.
+        note.UpdateNoteKeySignature(kKeepSpelling, kAllowStepMove);
+        note.MakeNoteMarkCtrl();
+        spacing::SpellOffKeyNotes(*meas);
+    }
+    // An accidental now written on a note tied on over the bar line hides
+    // the one the note it is tied into drew there: that note joins its step.
+    JoinTiedOnSteps({meas});
     return true;
 }
 

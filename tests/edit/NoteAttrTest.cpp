@@ -2017,6 +2017,23 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              CKVMeas* live = Doc().IsReqBackup() ? Meas(0, 0)->GetCurBackupObj() : Meas(0, 0);
              ASSERT_NE(kvtest::EnterNote(live, {.start = 240, .y = c4, .code = DUR_EIGHTH, .voice = 2}), nullptr);
          }},
+        {"measure 0 deleted under a D flat tied into measure 1 and on into a C sharp that writes its sharp: the "
+         "D flat left writes its flat, which hides that sharp, so the C sharp joins its step",
+         [&] {
+             const short d4 = static_cast<short>(c4 - Step());
+             CKVMsg* first = noteIn(0, 192, d4, 1, ACCI_FLAT, kCSharp4);
+             CKVMsg* held = noteIn(1, 0, d4, 1, 0, kCSharp4);
+             CKVMsg* sharp = noteIn(2, 0, c4, 1, ACCI_SHARP, kCSharp4);
+             for (int m : {0, 1, 2})
+                 Meas(0, m)->UpdateStartTime(1, 0, 0, 0);
+             score->Tie(first, held);
+             score->Tie(held, sharp);
+         },
+         [&] {
+             Doc().ResetBackup();
+             Doc().ObjectBackup(1);
+             ASSERT_GT(Doc().DeleteMeasure(0, 0, 0), 0);
+         }},
     };
     for (const Row& row : rows) {
         for (const BOOL recording : {1, 0}) {
