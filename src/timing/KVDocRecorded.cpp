@@ -17,6 +17,7 @@
 #include "timing/InsertState.h"
 #include "timing/SpacingSpelling.h"
 #include "timing/TieLinks.h"
+#include "timing/TupletLinks.h"
 #include "timing/VoiceRoom.h"
 
 #include <algorithm>
@@ -208,13 +209,62 @@ std::vector<CKVMsg*> LinksHeldBy(CKVMsg& note)
     return links;
 }
 
+// The notes and rests of a measure, a chord's notes singly, in the order
+// they sound.
+std::vector<CKVMsg*> SoundingOrder(CKVMeas& meas)
+{
+    meas.ResetGetNextMsg(kChordNotesSingly, kWalkTimeOrder, kWalkOwnStaff, kWalkTimedOnly);
+    std::vector<CKVMsg*> order;
+    for (DWORD id : measplace::WalkIds(meas)) {
+        if (CKVMsg* msg = meas.m_pSystem->GetMsgFromMap(id))
+            order.push_back(msg);
+    }
+    return order;
+}
+
 // Takes a symbol out of its measure with the ties and slurs it holds, so
-// that no link is left naming a symbol the score no longer has.
+// that no link is left naming a symbol the score no longer has; a tuplet it
+// starts or ends passes to the other notes of its run first.
 void TakeOut(CKVMeas& meas, CKVMsg& msg)
 {
     for (CKVMsg* link : LinksHeldBy(msg))
         tielink::Detach(link, tielink::StartOf(*link), tielink::EndOf(*link));
+    if (meas.m_pSystem)
+        tuplets::HandOver(msg, SoundingOrder(meas));
     meas.DeleteMsg(&msg, kUnlinkAndFree);
+}
+
+bool HoldsTuplet(CKVMsg& note)
+{
+    const std::vector<CKVMsg*> children = tickmath::LiveChildren(note);
+    return std::any_of(children.begin(), children.end(), [](const CKVMsg* c) { return c->m_byKind == MSG_TUPLET; });
+}
+
+// Hands the tuplets a chord's note carries to the note of the chord that
+// carries them once it is dropped (or to the chord turned rest): its place
+// in each run, as owner or holder, start or end. Where the heir has no room
+// for them, they pass along their runs instead.
+void PassTuplets(CKVMsg& note, CKVMsg& heir)
+{
+    for (CKVMsg* tuplet : tickmath::LiveChildren(note)) {
+        if (tuplet->m_byKind != MSG_TUPLET)
+            continue;
+        const short index = tuplets::RefIndex(note, tuplet);
+        const bool owner = index >= 0 && note.m_arrMsgRef.GetAt(index)->byOwner;
+        const bool passed = owner ? tuplets::MakeOwner(heir, tuplet)
+                                  : tuplets::Holds(heir, tuplet) || tuplets::Attach(heir, tuplet, 0);
+        if (!passed) {
+            if (CKVMeas* meas = tickmath::MeasureOf(&note); meas && meas->m_pSystem)
+                tuplets::HandOver(note, SoundingOrder(*meas));
+            continue;
+        }
+        if (tuplets::FirstNote(*tuplet) == &note)
+            tuplets::SetFirst(*tuplet, heir);
+        if (tuplets::LastNote(*tuplet) == &note)
+            tuplets::SetLast(*tuplet, heir);
+        tuplet->TupletPosOrder();
+        tuplets::Drop(note, tuplet);
+    }
 }
 
 // Whether each note of a measure sounds as a grace note. A chord's notes
@@ -304,11 +354,13 @@ struct SplitLedger {
     // The notes that went down become rests: the ties and slurs they hold
     // are taken off first (their copies hold them below), and so is a tie
     // whose other note stayed, which joins nothing once the note is a rest.
-    // A chord's note loses them all: its chord drops the rest it becomes.
+    // A chord's note loses them all: its chord drops the rest it becomes,
+    // and the tuplet it carried stays with the chord (see KeepChordTuplets).
     // A grace note held no time of its own and leaves nothing: a rest in its
     // place would push the rest of its voice on by its value.
     void LeaveRests(CKVSystem& system) const
     {
+        std::vector<std::pair<DWORD, DWORD>> chordNotes;
         for (const auto& [original, copy] : copies) {
             CKVMsg* note = system.GetMsgFromMap(original);
             if (!note)
@@ -318,7 +370,10 @@ struct SplitLedger {
                     TakeOut(*meas, *note);
                 continue;
             }
-            const bool inChord = note->GetChord() != nullptr;
+            const CKVMsg* chord = note->GetChord();
+            const bool inChord = chord != nullptr;
+            if (chord)
+                chordNotes.emplace_back(chord->m_dwMsgId, original);
             for (CKVMsg* link : LinksHeldBy(*note)) {
                 CKVMsg* first = tielink::StartOf(*link);
                 CKVMsg* second = tielink::EndOf(*link);
@@ -327,6 +382,24 @@ struct SplitLedger {
                     tielink::Detach(link, first, second);
             }
             MakeRest(*note);
+        }
+        KeepChordTuplets(system, chordNotes);
+    }
+
+    // A chord whose note went down keeps the tuplet that note carried: the
+    // first of its notes that stayed carries it now, or, where all of them
+    // went, the chord, which is a rest from now on.
+    static void KeepChordTuplets(CKVSystem& system, const std::vector<std::pair<DWORD, DWORD>>& chordNotes)
+    {
+        for (const auto& [chordId, noteId] : chordNotes) {
+            CKVMsg* chord = system.GetMsgFromMap(chordId);
+            CKVMsg* note = system.GetMsgFromMap(noteId);
+            if (!chord || !note || !HoldsTuplet(*note))
+                continue;
+            const std::vector<CKVMsg*> stayed = tuplets::ChordNotes(*chord);
+            if (stayed.empty() && chord->m_byKind == MSG_CHORD)
+                chord->UpdateChord();
+            PassTuplets(*note, stayed.empty() ? *chord : *stayed.front());
         }
     }
 

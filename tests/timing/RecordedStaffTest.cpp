@@ -9,6 +9,7 @@
 #include "model/MidiNoteHead.h"
 #include "support/Drawing.h"
 #include "support/EncoreWriter.h"
+#include "support/NodeSupport.h"
 #include "support/ScoreIntegrity.h"
 #include "support/Spelling.h"
 #include "support/VoiceMusic.h"
@@ -92,19 +93,26 @@ protected:
     }
 
     // Every note of a staff as it sounds: "m<measure> v<voice> @<start>
-    // <key>[~] <length>[ grace]", a chord's notes one by one.
+    // <key>[~] <length>[ grace][ tuplet]", a chord's notes one by one, each
+    // marked when a note of its chord holds a tuplet (a grace note not: one
+    // left alone holds none).
     static std::vector<std::string> Heard(CKVDoc& doc, int staff)
     {
         std::vector<std::string> heard;
+        CKVSystem* system = doc.m_arrSystem.GetAt(0);
         for (const auto& [where, line] : kvtest::MusicOf(doc)) {
             const auto& [ossia, at, meas, voice] = where;
             for (const kvtest::Sounded& s : line) {
+                const bool tupleted = !s.grace && std::any_of(s.notes.begin(), s.notes.end(), [&](DWORD id) {
+                    CKVMsg* note = system->GetMsgFromMap(id);
+                    return note && !kvtest::TupletsHeld(*note).empty();
+                });
                 for (const auto& [key, tied] : s.keys) {
                     if (!ossia && at == staff)
                         heard.push_back("m" + std::to_string(meas) + " v" + std::to_string(voice) + " @" +
                                         std::to_string(s.start) + " " + kvtest::KeyName(key) + (tied ? "~ " : " ") +
                                         std::to_string(s.lengthNum) + "/" + std::to_string(s.lengthDen) +
-                                        (s.grace ? " grace" : ""));
+                                        (s.grace ? " grace" : "") + (tupleted ? " tuplet" : ""));
                 }
             }
         }
@@ -253,6 +261,12 @@ public:
                 Rest(group, at, DUR_EIGHTH);
         }
         return group;
+    }
+    // The symbols of a voice between two places made triplets, as the
+    // menu makes them.
+    static void Triplets(CKVMeas* meas, short from, short to, BYTE voice = 1)
+    {
+        meas->SetTuplet(from, to, voice, 0x0203, 0, 0);
     }
     // A quarter chord of G3 and A3 at x, both below the split.
     CKVMsg* ChordOfGAndA(CKVObject* parent, short x, WORD flags)
@@ -416,6 +430,33 @@ INSTANTIATE_TEST_SUITE_P(
                      CKVMeas* m = k.Meas(0, 0);
                      k.Written(m, 0, 24, 59, ACCI_NONE, DUR_WHOLE);
                      k.Grace(m, 60, -48, 74);
+                 }},
+        KeptRow {"AGraceNoteThatWentDownTookTheTupletOfTheGraceNoteThatStayed", 0, 0,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.Grace(m, 0, 24, 59);
+                     k.Grace(m, 4, -48, 74);
+                     k.Written(m, 8, -48, 74, ACCI_NONE, DUR_WHOLE);
+                     k.Triplets(m, 0, 4);
+                 }},
+        KeptRow {"AChordsNoteThatWentDownTookTheTupletOfTheChord", 0, 0,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.ChordOfGAndD(m, 0, DUR_QUARTER, 0, 0);
+                     k.Written(m, 40, -48, 74);
+                     k.Written(m, 80, 40, 55);
+                     k.Rest(m, 128, DUR_HALF);
+                     k.Triplets(m, 0, 80);
+                 }},
+        KeptRow {"AChordWhoseNotesAllWentDownByVoiceLeftItsTupletToARestDropped", 1, 0x1,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.ChordOfGAndA(m, 0, 0);
+                     k.Written(m, 40, -48, 74);
+                     k.Written(m, 80, -48, 74);
+                     k.Rest(m, 128, DUR_HALF);
+                     k.Triplets(m, 0, 80);
+                     k.Written(m, 0, -48, 74, ACCI_NONE, DUR_WHOLE, 2);
                  }}),
     [](const ::testing::TestParamInfo<KeptRow>& info) { return std::string(info.param.fault); });
 
