@@ -400,6 +400,18 @@ struct VoiceAtCaret {
                                               : msg->m_nPosX >= fromX;
             (moving ? moves : stays).push_back(msg);
         }
+        KeepGracesBeforeStaying(notes);
+    }
+
+    // The note a grace note at `place` leads into: the first at or right of
+    // it; null when none is.
+    static const std::pair<short, bool>* Led(short place, const std::vector<std::pair<short, bool>>& notes)
+    {
+        const std::pair<short, bool>* led = nullptr;
+        for (const auto& note : notes)
+            if (note.first >= place && (!led || note.first < led->first))
+                led = &note;
+        return led;
     }
 
     // A grace note goes with the note it leads into, the first at or right
@@ -411,13 +423,37 @@ struct VoiceAtCaret {
                            bool notesMove, short lastStill)
     {
         const short place = PlacesOf(grace).first;
-        const std::pair<short, bool>* led = nullptr;
-        for (const auto& note : notes)
-            if (note.first >= place && (!led || note.first < led->first))
-                led = &note;
-        if (led)
+        if (const std::pair<short, bool>* led = Led(place, notes))
             return led->second;
         return grace.m_nPosX >= fromX || (notesMove && place > lastStill);
+    }
+
+    // A grace note that stays (the last of a group begun before the caret)
+    // may stand between a grace note and the note both lead into, which
+    // moves: the grace note left of it then stays too, and both lead into
+    // the pasted music in their order, rather than part round it.
+    void KeepGracesBeforeStaying(const std::vector<std::pair<short, bool>>& notes)
+    {
+        for (bool kept = true; kept;) {
+            kept = false;
+            std::vector<short> still;
+            for (CKVMsg* msg : stays)
+                for (CKVMsg* symbol : GraceSymbols(*msg))
+                    still.push_back(symbol->m_nPosX);
+            for (auto it = moves.begin(); it != moves.end();) {
+                const short place = PlacesOf(**it).first;
+                const std::pair<short, bool>* led = Led(place, notes);
+                const short before = led ? led->first : SHRT_MAX;
+                if (IsGrace(**it) &&
+                    std::any_of(still.begin(), still.end(), [&](short p) { return p >= place && p <= before; })) {
+                    stays.push_back(*it);
+                    it = moves.erase(it);
+                    kept = true;
+                } else {
+                    ++it;
+                }
+            }
+        }
     }
 
     // The ticks of the normal symbols that stay: where the caret stands in

@@ -503,6 +503,19 @@ TEST_F(PasteOrderTest, PastedMusicStandsBetweenTheOldMusicAroundTheCaret)
              return 0;
          },
          2, 128, {{0, 1, "C4 E4 grace:G4 grace:A4 grace:B4 D4"}}},
+        {"a grace note that closes a group before the caret, and a lone one left of it, both before an old quarter",
+         [&] {
+             Quarter(Meas(0, 0), 0, kC5);
+             CKVMsg* group = score->Beam(Meas(0, 2), {.x = 64, .code = DUR_EIGHTH});
+             Eighth(group, 64, kC4);
+             Eighth(group, 96, kD4);
+             score->Grace(group, {.x = 125, .y = kF4, .code = DUR_EIGHTH});
+             score->Grace(Meas(0, 2), {.x = 118, .y = kE4, .code = DUR_EIGHTH});
+             Quarter(Meas(0, 2), 152, kG4);
+             score->Settle();
+             return 0;
+         },
+         2, 128, {{0, 1, "C4 D4 grace:E4 grace:F4 C5 G4"}}},
         {"three grace notes before the pasted quarter, the first two landing left of an old quarter",
          [&] {
              for (short i = 0; i < 3; ++i)
@@ -829,6 +842,19 @@ TEST_F(PasteOrderTest, AnOverwritingDropTakesOnlyWhatItsMusicCovers)
              score->Grace(Meas(0, 2), {.x = 127, .y = kG4, .code = DUR_EIGHTH});
          },
          0, 0, 2, 128, {"C4 D4 grace:G4 F4 E5"}},
+        {"a quarter over the note a lone grace note leads into, left of the last grace note of a group before the caret",
+         [&] {
+             Quarter(Meas(0, 0), 0, kC5);
+             CKVMsg* group = score->Beam(Meas(0, 2), {.x = 64, .code = DUR_EIGHTH});
+             Eighth(group, 64, kC4);
+             Eighth(group, 96, kD4);
+             score->Grace(group, {.x = 125, .y = kF4, .code = DUR_EIGHTH});
+             score->Grace(Meas(0, 2), {.x = 118, .y = kE4, .code = DUR_EIGHTH});
+             Quarter(Meas(0, 2), 152, kG4);
+             Quarter(Meas(0, 2), 216, kA4);
+             score->Settle();
+         },
+         0, 0, 2, 128, {"C4 D4 grace:E4 grace:F4 C5 A4"}},
         {"a half over a quarter and the first in time of two notes at one place, which a file lists second",
          [&] {
              score->Note(Meas(0, 0), {.x = 0, .y = kD5, .code = DUR_HALF});
