@@ -604,9 +604,9 @@ void CKVDoc::ChangeVoice(int from, int to)
         if (msg->m_byKind == MSG_NOTE)
             RebuildHeadKeepingKey(*msg);
     }
-    // The measures are taken before any of them is re-timed: rebuilding
-    // the tuplets of one measure re-beams it, which may free a group or a
-    // note that a later entry of the list names.
+    // The measures are taken before any of them is re-timed, so that the
+    // work on one measure cannot free a symbol that a later entry of the
+    // list names.
     std::vector<std::pair<CKVMeas*, bool>> work;
     std::set<CKVMeas*> timed;
     std::set<CKVMeas*> tremolos;
@@ -622,7 +622,9 @@ void CKVDoc::ChangeVoice(int from, int to)
         }
     }
     const BYTE source = static_cast<BYTE>(from);
-    const BOOL autoBeam = CKVCtrlTool::m_fIsAutoBeam;
+    // The tuplets are rebuilt without beaming them anew: a moved group keeps
+    // its beam, as over the whole score, and so does a group of the voice
+    // the notes left, which the selection did not touch.
     for (const auto& [meas, tremolo] : work) {
         if (tremolo) {
             meas->UpdateTremolo();
@@ -632,8 +634,8 @@ void CKVDoc::ChangeVoice(int from, int to)
         KeepPlaceOrder(*meas, target, before[meas]);
         meas->UpdateStartTime(target, 0, 0, 0);
         meas->UpdateNoteKeySignature(0, 0, 1, 0);
-        meas->MakeTupletMsg(source, 3, autoBeam);
-        meas->MakeTupletMsg(target, 3, autoBeam);
+        meas->MakeTupletMsg(source, 3, 0);
+        meas->MakeTupletMsg(target, 3, 0);
     }
     frame.Close();
 }

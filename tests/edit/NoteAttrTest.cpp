@@ -197,47 +197,79 @@ TEST_F(NoteAttrTest, AVoiceChangeKeepsTheKeyATieCarries)
     }
 }
 
-// A note and a rest of a voice at one place (a crowded measure has no room
-// to set them apart), one of them moved to another voice and back: the
-// times each had in its voice meanwhile tell nothing of which plays first,
-// so the voice must come back in the order it played, also where the
-// measure lists the later one first.
-TEST_F(NoteAttrTest, AVoiceChangedThereAndBackKeepsTheOrderAtOnePlace)
+// Symbols of a voice moved to another voice and back, the user selecting the
+// same symbol for the way back, sound as they did. A note and a rest of a
+// voice at one place (a crowded measure has no room to set them apart), one
+// of them moved: the times each had in its voice meanwhile tell nothing of
+// which plays first, so the voice must come back in the order it played,
+// also where the measure lists the later one first. A beamed group holding
+// a triplet, selected at its last note, moves whole with automatic beams on:
+// its beam stays, and the way back takes the whole group again.
+TEST_F(NoteAttrTest, AVoiceChangedThereAndBackKeepsItsMusic)
 {
     struct Row {
         const char* name;
-        // The note's height: above the rest's plays first at the place.
-        short noteY;
-        bool noteMoves;
+        bool ossia;
+        // Voice 1 of the measure made; the symbol the user selects.
+        std::function<CKVMsg*(CKVMeas&)> build;
+        // The symbols that move.
+        size_t moved;
+    };
+    const auto atOnePlace = [&](short noteY, bool noteMoves) {
+        return [=, this](CKVMeas& meas) {
+            score->Note(&meas, {.x = 0, .y = 0});
+            // Listed rest first, whichever plays first.
+            CKVMsg* rest = score->Rest(&meas, {.x = 128});
+            CKVMsg* note = score->Note(&meas, {.x = 128, .y = noteY});
+            score->Settle();
+            rest->MakeMsgCtrlPoint();
+            note->MakeMsgCtrlPoint();
+            EXPECT_EQ(note->m_nStartTime < rest->m_nStartTime, noteY > 0);
+            return noteMoves ? note : rest;
+        };
+    };
+    const auto groupWithATriplet = [this](CKVMeas& meas) {
+        CKVMsg* group = score->Beam(&meas, {.x = 0, .code = DUR_EIGHTH});
+        group->m_nPosX2 = 128;
+        score->Note(group, {.x = 0, .y = -8, .code = DUR_EIGHTH});
+        for (short x : {32, 64, 96})
+            score->Note(group, {.x = x, .y = -16, .code = DUR_EIGHTH, .tuplet = 0x0203});
+        CKVMsg* last = score->Note(group, {.x = 128, .y = -8, .code = DUR_EIGHTH});
+        score->Settle();
+        meas.UpdateStartTime(1, 0, 0, 0);
+        for (CKVMsg* member : tickmath::LiveChildren(*group))
+            member->MakeMsgCtrlPoint();
+        return last;
     };
     const Row rows[] = {
-        {"the note plays first, the rest moves", 8, false},
-        {"the rest plays first, the note moves", -8, true},
+        {"the note plays first, the rest moves", false, atOnePlace(8, false), 1},
+        {"the rest plays first, the note moves", false, atOnePlace(-8, true), 1},
+        {"a group holding a triplet", false, groupWithATriplet, 5},
+        {"a group holding a triplet on an ossia staff", true, groupWithATriplet, 5},
     };
+    const BOOL autoBeam = CKVCtrlTool::m_fIsAutoBeam;
+    CKVCtrlTool::m_fIsAutoBeam = 1;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         FreshScore(1);
-        CKVMeas* meas = Meas(0, 0);
-        score->Note(meas, {.x = 0, .y = 0});
-        // Listed rest first, whichever plays first.
-        CKVMsg* rest = score->Rest(meas, {.x = 128});
-        CKVMsg* note = score->Note(meas, {.x = 128, .y = row.noteY});
-        score->Settle();
-        rest->MakeMsgCtrlPoint();
-        note->MakeMsgCtrlPoint();
-        ASSERT_EQ(note->m_nStartTime < rest->m_nStartTime, row.noteY > 0);
-        const std::string before = kvtest::Described(kvtest::MusicOfVoice(*meas, 1));
-        // The user selects the same symbol for the way back.
-        const RECT around = Around(HitOf(row.noteMoves ? note : rest));
+        if (row.ossia)
+            AddOssiaBlock(1);
+        // Commands work on clones: the live measure is looked up each time.
+        const auto live = [&] {
+            return row.ossia ? score->System()->GetOssiaStaff(0)->GetMeas(0) : Doc().GetMeasure(0, 0, 0);
+        };
+        const RECT around = Around(HitOf(row.build(*live())));
+        const std::string before = kvtest::Described(kvtest::MusicOfVoice(*live(), 1));
         for (const auto& [from, to] : {std::pair {1, 3}, std::pair {3, 1}}) {
             Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
             SelectRect(around);
             Doc().ResetBackup();
             Doc().ChangeVoice(from, to);
-            ASSERT_EQ(kvtest::MusicOfVoice(*Doc().GetMeasure(0, 0, 0), 3).size(), to == 3 ? 1u : 0u);
+            ASSERT_EQ(kvtest::MusicOfVoice(*live(), 3).size(), to == 3 ? row.moved : 0u);
         }
-        EXPECT_EQ(kvtest::Described(kvtest::MusicOfVoice(*Doc().GetMeasure(0, 0, 0), 1)), before);
+        EXPECT_EQ(kvtest::Described(kvtest::MusicOfVoice(*live(), 1)), before);
     }
+    CKVCtrlTool::m_fIsAutoBeam = autoBeam;
 }
 
 TEST_F(NoteAttrTest, AttributesOfNotesAndRests)
