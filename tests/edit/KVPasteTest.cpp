@@ -294,6 +294,20 @@ protected:
         return score->Note(m, {.x = x, .y = y, .voice = voice});
     }
 
+    // A C5 quarter to carry in measure 0; in measure 2 a group of eighths
+    // C4 D4 closed by grace F4 just left of the caret at 128, a lone grace E4
+    // left of that F4, and the G4 quarter the E4 leads into past the caret.
+    void GracesAcrossAGroupsEnd()
+    {
+        Quarter(Meas(0, 0), 0, kC5);
+        CKVMsg* group = score->Beam(Meas(0, 2), {.x = 64, .code = DUR_EIGHTH});
+        Eighth(group, 64, kC4);
+        Eighth(group, 96, kD4);
+        score->Grace(group, {.x = 125, .y = kF4, .code = DUR_EIGHTH});
+        score->Grace(Meas(0, 2), {.x = 118, .y = kE4, .code = DUR_EIGHTH});
+        Quarter(Meas(0, 2), 152, kG4);
+    }
+
     // Deletes a note as a user does: a rectangle around it, then delete.
     void DeleteNote(CKVMsg* note)
     {
@@ -505,13 +519,7 @@ TEST_F(PasteOrderTest, PastedMusicStandsBetweenTheOldMusicAroundTheCaret)
          2, 128, {{0, 1, "C4 E4 grace:G4 grace:A4 grace:B4 D4"}}},
         {"a grace note that closes a group before the caret, and a lone one left of it, both before an old quarter",
          [&] {
-             Quarter(Meas(0, 0), 0, kC5);
-             CKVMsg* group = score->Beam(Meas(0, 2), {.x = 64, .code = DUR_EIGHTH});
-             Eighth(group, 64, kC4);
-             Eighth(group, 96, kD4);
-             score->Grace(group, {.x = 125, .y = kF4, .code = DUR_EIGHTH});
-             score->Grace(Meas(0, 2), {.x = 118, .y = kE4, .code = DUR_EIGHTH});
-             Quarter(Meas(0, 2), 152, kG4);
+             GracesAcrossAGroupsEnd();
              score->Settle();
              return 0;
          },
@@ -844,13 +852,7 @@ TEST_F(PasteOrderTest, AnOverwritingDropTakesOnlyWhatItsMusicCovers)
          0, 0, 2, 128, {"C4 D4 grace:G4 F4 E5"}},
         {"a quarter over the note a lone grace note leads into, left of the last grace note of a group before the caret",
          [&] {
-             Quarter(Meas(0, 0), 0, kC5);
-             CKVMsg* group = score->Beam(Meas(0, 2), {.x = 64, .code = DUR_EIGHTH});
-             Eighth(group, 64, kC4);
-             Eighth(group, 96, kD4);
-             score->Grace(group, {.x = 125, .y = kF4, .code = DUR_EIGHTH});
-             score->Grace(Meas(0, 2), {.x = 118, .y = kE4, .code = DUR_EIGHTH});
-             Quarter(Meas(0, 2), 152, kG4);
+             GracesAcrossAGroupsEnd();
              Quarter(Meas(0, 2), 216, kA4);
              score->Settle();
          },
