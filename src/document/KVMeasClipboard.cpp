@@ -192,8 +192,10 @@ short CKVMeas::CopyToSelRect(CKVMeas* target, int useRect, CRect rect, unsigned 
     if (ownStaff && targetStaff)
         targetStaff->m_wStaffWord = ownStaff->m_wStaffWord;
 
-    // Chords whole, in time order, the measure's own notes only.
-    ResetGetNextMsg(kChordsWhole, kWalkTimeOrder, kWalkOwnStaff, kWalkTimedOnly);
+    // Chords whole, in time order, the measure's own notes only. A copy
+    // reads its measure: the walk leaves an empty beam group where it
+    // stands, which the copy skips, as no undo step holds the measure.
+    ResetGetNextMsg(kChordsWhole, kWalkTimeOrder, kWalkOwnStaff, cut ? kWalkTimedOnly : kWalkKeepAll);
     RemainNoteRest();
     std::vector<CKVMsg*> taken;
     std::vector<CKVMsg*> copies;

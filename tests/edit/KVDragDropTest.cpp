@@ -150,20 +150,29 @@ TEST_F(DragDropTest, LeadingEmptyMeasuresOfAStaffAreNotCarried)
     EXPECT_EQ(Timed(Meas(1, 5)).size(), 1u);
 }
 
+// Also from a measure that holds a beam group an earlier command left empty:
+// the drag only reads the measure, so undo finds the group where it was.
+// Before, the drag's walk took the group out ahead of any backup.
 TEST_F(DragDropTest, AMoveOrACopyIsUndoneInOneStep)
 {
-    for (int move : {kMove, kCopy}) {
-        SCOPED_TRACE(move ? "move" : "copy");
-        FillMeasure(Meas(0, 1));
-        kvtest::ExpectRoundTrip(Doc(), [&] {
-            SelectMeas(0, 1);
-            ASSERT_EQ(Drag(move), 1);
-            CursorAt(1, move ? 4 : 7);
-            ASSERT_EQ(Drop(), 1);
-        });
-        EXPECT_EQ(Timed(Meas(0, 1)).size(), move ? 0u : 3u);
-        EXPECT_EQ(Timed(Meas(1, move ? 4 : 7)).size(), 3u);
-        Doc().ResetBackup();
+    for (const bool emptyGroup : {false, true}) {
+        for (int move : {kMove, kCopy}) {
+            SCOPED_TRACE(std::string(move ? "move" : "copy") + (emptyGroup ? ", an empty beam group" : ""));
+            const int from = emptyGroup ? 2 : 1;
+            const int to = (move ? 4 : 7) + from - 1;
+            FillMeasure(Meas(0, from));
+            if (emptyGroup)
+                score->Beam(Meas(0, from), {.x = 224, .code = DUR_EIGHTH});
+            kvtest::ExpectRoundTrip(Doc(), [&] {
+                SelectMeas(0, from);
+                ASSERT_EQ(Drag(move), 1);
+                CursorAt(1, to);
+                ASSERT_EQ(Drop(), 1);
+            });
+            EXPECT_EQ(Timed(Meas(0, from)).size(), move ? 0u : 3u);
+            EXPECT_EQ(Timed(Meas(1, to)).size(), 3u);
+            Doc().ResetBackup();
+        }
     }
 }
 
