@@ -11,6 +11,7 @@
 #include "model/KVMsg.h"
 #include "model/KVStaff.h"
 #include "model/KVSystem.h"
+#include "model/MeasRecord.h"
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
 #include "support/NodeSupport.h"
@@ -516,6 +517,145 @@ void AddBreakingGroup(CKVMsg& group, int measureSymbols, std::vector<CKVMsg*>& g
         groupNotes.insert(groupNotes.end(), notes.begin(), notes.end());
 }
 
+// The bytes of what a measure holds. The symbols it owns are numbered in
+// the order they are written, and a symbol named by id is written as its
+// number there, or as its kind and place when it lies outside the measure.
+class ContentWriter {
+public:
+    explicit ContentWriter(CKVMeas& meas) : m_meas(meas), m_system(meas.m_pSystem) {}
+
+    std::vector<unsigned char> Run()
+    {
+        Number(m_meas, 0);
+        std::sort(m_numbers.begin(), m_numbers.end());
+        Put(m_meas.m_wObjWord);
+        Put(m_meas.m_dwWord);
+        std::array<BYTE, measrecord::RECORD_SIZE> record {};
+        measrecord::PutCommonFields(m_meas, record.data());
+        measrecord::PutOptionAndKey(m_meas, record.data());
+        m_out.insert(m_out.end(), record.begin(), record.end());
+        Put(m_meas.m_szEndingText);
+        Put(m_meas.m_byEndingNum);
+        Put(m_meas.m_byEndingPos);
+        Put(m_meas.m_byEndingByte);
+        Put(m_meas.m_byEndingOffset);
+        Put(m_meas.m_wEndingLine1);
+        Put(m_meas.m_wEndingLine2);
+        Put(m_meas.m_wEndingWord);
+        Write(m_meas, 0);
+        return std::move(m_out);
+    }
+
+private:
+    // Symbols nest a few levels deep; a deeper tree is damaged.
+    static constexpr int kDeepest = 8;
+
+    template <class T>
+    void Put(const T& value)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+        m_out.insert(m_out.end(), bytes, bytes + sizeof value);
+    }
+
+    CKVMsg* Owned(const MsgRef* ref) const
+    {
+        return ref && ref->byOwner && m_system ? m_system->GetMsgFromMap(ref->dwMsgId) : nullptr;
+    }
+
+    void Number(CKVObject& node, int depth)
+    {
+        for (int i = 0; i < node.m_arrMsgRef.GetSize() && depth < kDeepest; ++i) {
+            if (CKVMsg* msg = Owned(node.m_arrMsgRef.GetAt(i))) {
+                m_numbers.emplace_back(msg->m_dwMsgId, static_cast<int>(m_numbers.size()));
+                Number(*msg, depth + 1);
+            }
+        }
+    }
+
+    void PutNamed(DWORD id)
+    {
+        const auto at = std::lower_bound(m_numbers.begin(), m_numbers.end(), std::make_pair(id, 0));
+        if (id != 0 && at != m_numbers.end() && at->first == id) {
+            Put('#');
+            Put(at->second);
+            return;
+        }
+        CKVMsg* msg = m_system ? m_system->GetMsgFromMap(id) : nullptr;
+        Put(msg ? '@' : '?');
+        if (msg) {
+            Put(msg->m_byKind);
+            Put(msg->m_byVoice);
+            Put(msg->m_wDuration);
+            Put(msg->m_nPosX);
+            Put(msg->m_nPosY);
+        }
+    }
+
+    void PutHead(const CKVObject& node)
+    {
+        const WORD length = node.m_pHead ? node.m_wHeadLen : 0;
+        Put(length);
+        m_out.insert(m_out.end(), node.m_pHead, node.m_pHead + length);
+    }
+
+    void PutFields(CKVMsg& msg)
+    {
+        const bool joins = msg.m_byKind == MSG_TIE || msg.m_byKind == MSG_SLUR || msg.m_byKind == MSG_TUPLET;
+        Put(msg.m_byKind);
+        Put(msg.m_byVoice);
+        Put(msg.m_byReplace);
+        Put(msg.m_wSize);
+        Put(msg.m_byMark1);
+        Put(msg.m_byMark2);
+        Put(msg.m_byAccidental);
+        Put(msg.m_byDots);
+        Put(msg.m_wHeadType);
+        Put(msg.m_wDuration);
+        Put(msg.m_wFlag);
+        for (short word : {msg.m_nLayout1, msg.m_nLayout2, msg.m_nLayout3, msg.m_nLayout4, msg.m_nPerformStart,
+                           msg.m_nPosX, msg.m_nPosY, msg.m_nPosX2, msg.m_nPosY2})
+            Put(word);
+        Put(msg.m_crColor);
+        Put(msg.m_wObjWord);
+        if (joins) {
+            PutNamed(msg.m_dwWord);
+            PutNamed(static_cast<DWORD>(msg.m_lHeight));
+        } else {
+            Put(msg.m_dwWord);
+            Put(msg.m_lHeight);
+        }
+        if (const auto* chord = dynamic_cast<const CChordSymbol*>(&msg)) {
+            Put(chord->m_nRoot);
+            Put(chord->m_nBass);
+            Put(chord->m_bShowName);
+            Put(chord->m_bShowFret);
+        }
+    }
+
+    void Write(CKVObject& node, int depth)
+    {
+        PutHead(node);
+        Put(node.m_arrMsgRef.GetSize());
+        for (int i = 0; i < node.m_arrMsgRef.GetSize() && depth < kDeepest; ++i) {
+            const MsgRef* ref = node.m_arrMsgRef.GetAt(i);
+            CKVMsg* msg = Owned(ref);
+            Put(ref ? ref->byOwner : BYTE {0xFF});
+            if (!msg) {
+                PutNamed(ref ? ref->dwMsgId : 0);
+                continue;
+            }
+            PutFields(*msg);
+            Write(*msg, depth + 1);
+        }
+    }
+
+    CKVMeas& m_meas;
+    CKVSystem* m_system;
+    // The ids of the owned symbols with their numbers, by id once numbered.
+    std::vector<std::pair<DWORD, int>> m_numbers;
+    std::vector<unsigned char> m_out;
+};
+
 } // namespace
 
 std::vector<std::string> CrowdScore(ScoreBuilder& score, std::mt19937& stream)
@@ -553,15 +693,30 @@ std::vector<std::string> CrowdScore(ScoreBuilder& score, std::mt19937& stream)
     return crowded;
 }
 
+bool NearItsLimits(CKVMeas& meas)
+{
+    if (meas.m_arrMsgRef.GetSize() >= kMaxSymbols - kNearSymbols)
+        return true;
+    std::vector<CKVMsg*> notes;
+    for (CKVMsg* msg : OwnedSymbols(meas))
+        CollectNotes(*msg, notes, 0);
+    for (CKVMsg* note : notes)
+        if (note->m_arrMsgRef.GetSize() >= kCarryingSymbols)
+            return true;
+    const std::array<std::int64_t, CKVMeas::VOICES> ticks = VoiceTicks(meas);
+    return std::any_of(ticks.begin(), ticks.end(), [](std::int64_t t) { return t >= kMaxTicks - kNearTicks; });
+}
+
 bool HoldsCrowdedMeasure(CKVDoc& doc)
 {
     bool near = false;
-    ForEachStaffMeasure(doc, [&](CKVMeas& meas) {
-        near = near || meas.m_arrMsgRef.GetSize() >= kMaxSymbols - kNearSymbols;
-        for (std::int64_t ticks : VoiceTicks(meas))
-            near = near || ticks >= kMaxTicks - kNearTicks;
-    });
-    return near || !FindHoldersAtLimits(doc).carrying.empty();
+    ForEachStaffMeasure(doc, [&](CKVMeas& meas) { near = near || NearItsLimits(meas); });
+    return near;
+}
+
+std::vector<unsigned char> ContentOf(CKVMeas& meas)
+{
+    return ContentWriter(meas).Run();
 }
 
 HoldersAtLimits FindHoldersAtLimits(CKVDoc& doc)
