@@ -5062,11 +5062,9 @@ protected:
     struct AtLimits {
         std::vector<unsigned char> content;
         bool reached = false;
-        bool operator<(const AtLimits& other) const { return content < other.content; }
     };
 
-    // The measures of the staves near their record limits now, in the order
-    // of what they hold.
+    // The measures of the staves near their record limits now.
     std::vector<AtLimits> MeasuresAtLimits()
     {
         std::vector<AtLimits> found;
@@ -5078,7 +5076,6 @@ protected:
                     found.push_back({kvtest::ContentOf(*meas), Reached(*meas, *staff, m)});
             }
         }
-        std::sort(found.begin(), found.end());
         return found;
     }
 
@@ -5119,10 +5116,21 @@ protected:
             return true;
         const std::vector<AtLimits> now = MeasuresAtLimits();
         const auto reached = [](const AtLimits& m) { return m.reached; };
-        return std::any_of(startAtLimits.begin(), startAtLimits.end(), reached) ||
-               std::any_of(now.begin(), now.end(), reached) ||
-               !std::equal(now.begin(), now.end(), startAtLimits.begin(), startAtLimits.end(),
-                           [](const AtLimits& a, const AtLimits& b) { return a.content == b.content; });
+        if (std::any_of(startAtLimits.begin(), startAtLimits.end(), reached) ||
+            std::any_of(now.begin(), now.end(), reached) || now.size() != startAtLimits.size())
+            return true;
+        // Each measure there now held the same as one there before, each
+        // one once.
+        std::vector<bool> matched(startAtLimits.size());
+        for (const AtLimits& measure : now) {
+            size_t i = 0;
+            while (i < startAtLimits.size() && (matched[i] || startAtLimits[i].content != measure.content))
+                ++i;
+            if (i == startAtLimits.size())
+                return true;
+            matched[i] = true;
+        }
+        return false;
     }
 
     void Report(std::vector<std::string> problems)

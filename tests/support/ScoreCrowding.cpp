@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <set>
@@ -520,29 +521,26 @@ void AddBreakingGroup(CKVMsg& group, int measureSymbols, std::vector<CKVMsg*>& g
 // The bytes of what a measure holds. The symbols it owns are numbered in
 // the order they are written, and a symbol named by id is written as its
 // number there, or as its kind and place when it lies outside the measure.
+// The fields of a symbol go in as one block: the runs take a measure's
+// bytes at every step, and the test code is built without optimisation.
 class ContentWriter {
 public:
     explicit ContentWriter(CKVMeas& meas) : m_meas(meas), m_system(meas.m_pSystem) {}
 
     std::vector<unsigned char> Run()
     {
-        Number(m_meas, 0);
-        std::sort(m_numbers.begin(), m_numbers.end());
-        Put(m_meas.m_wObjWord);
-        Put(m_meas.m_dwWord);
         std::array<BYTE, measrecord::RECORD_SIZE> record {};
         measrecord::PutCommonFields(m_meas, record.data());
         measrecord::PutOptionAndKey(m_meas, record.data());
-        m_out.insert(m_out.end(), record.begin(), record.end());
-        Put(m_meas.m_szEndingText);
-        Put(m_meas.m_byEndingNum);
-        Put(m_meas.m_byEndingPos);
-        Put(m_meas.m_byEndingByte);
-        Put(m_meas.m_byEndingOffset);
-        Put(m_meas.m_wEndingLine1);
-        Put(m_meas.m_wEndingLine2);
-        Put(m_meas.m_wEndingWord);
+        Append(record.data(), record.size());
+        Append(m_meas.m_szEndingText, sizeof m_meas.m_szEndingText);
+        const WORD words[] = {m_meas.m_wObjWord,     m_meas.m_byEndingNum,  m_meas.m_byEndingPos,
+                              m_meas.m_byEndingByte, m_meas.m_byEndingOffset, m_meas.m_wEndingLine1,
+                              m_meas.m_wEndingLine2, m_meas.m_wEndingWord};
+        Append(words, sizeof words);
+        Append(&m_meas.m_dwWord, sizeof m_meas.m_dwWord);
         Write(m_meas, 0);
+        m_out.resize(m_used);
         return std::move(m_out);
     }
 
@@ -550,11 +548,24 @@ private:
     // Symbols nest a few levels deep; a deeper tree is damaged.
     static constexpr int kDeepest = 8;
 
-    template <class T>
-    void Put(const T& value)
+    // One reference and the stored fields of the symbol it owns (zero for
+    // one that owns none).
+    struct Fields {
+        BYTE owner, kind, voice, replace, mark1, mark2, accidental, dots;
+        WORD size, headType, duration, flag, objWord, headLength;
+        short layout1, layout2, layout3, layout4, performStart, x, y, x2, y2;
+        short chordRoot, chordBass, chordShown, symbols;
+        COLORREF colour;
+        DWORD word;
+        LONG height;
+    };
+
+    void Append(const void* data, size_t size)
     {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-        m_out.insert(m_out.end(), bytes, bytes + sizeof value);
+        if (m_used + size > m_out.size())
+            m_out.resize(std::max(2 * m_out.size(), m_used + size + 4096));
+        std::memcpy(m_out.data() + m_used, data, size);
+        m_used += size;
     }
 
     CKVMsg* Owned(const MsgRef* ref) const
@@ -574,77 +585,84 @@ private:
 
     void PutNamed(DWORD id)
     {
+        // Most measures name nothing by id: they are numbered on demand.
+        if (!m_numbered) {
+            Number(m_meas, 0);
+            std::sort(m_numbers.begin(), m_numbers.end());
+            m_numbered = true;
+        }
         const auto at = std::lower_bound(m_numbers.begin(), m_numbers.end(), std::make_pair(id, 0));
-        if (id != 0 && at != m_numbers.end() && at->first == id) {
-            Put('#');
-            Put(at->second);
-            return;
-        }
         CKVMsg* msg = m_system ? m_system->GetMsgFromMap(id) : nullptr;
-        Put(msg ? '@' : '?');
-        if (msg) {
-            Put(msg->m_byKind);
-            Put(msg->m_byVoice);
-            Put(msg->m_wDuration);
-            Put(msg->m_nPosX);
-            Put(msg->m_nPosY);
+        short named[6] = {};
+        if (id != 0 && at != m_numbers.end() && at->first == id) {
+            named[0] = 1;
+            named[1] = static_cast<short>(at->second);
+        } else if (msg) {
+            named[0] = 2;
+            named[1] = static_cast<short>(msg->m_byKind | msg->m_byVoice << 8);
+            named[2] = static_cast<short>(msg->m_wDuration);
+            named[3] = msg->m_nPosX;
+            named[4] = msg->m_nPosY;
         }
-    }
-
-    void PutHead(const CKVObject& node)
-    {
-        const WORD length = node.m_pHead ? node.m_wHeadLen : 0;
-        Put(length);
-        m_out.insert(m_out.end(), node.m_pHead, node.m_pHead + length);
-    }
-
-    void PutFields(CKVMsg& msg)
-    {
-        const bool joins = msg.m_byKind == MSG_TIE || msg.m_byKind == MSG_SLUR || msg.m_byKind == MSG_TUPLET;
-        Put(msg.m_byKind);
-        Put(msg.m_byVoice);
-        Put(msg.m_byReplace);
-        Put(msg.m_wSize);
-        Put(msg.m_byMark1);
-        Put(msg.m_byMark2);
-        Put(msg.m_byAccidental);
-        Put(msg.m_byDots);
-        Put(msg.m_wHeadType);
-        Put(msg.m_wDuration);
-        Put(msg.m_wFlag);
-        for (short word : {msg.m_nLayout1, msg.m_nLayout2, msg.m_nLayout3, msg.m_nLayout4, msg.m_nPerformStart,
-                           msg.m_nPosX, msg.m_nPosY, msg.m_nPosX2, msg.m_nPosY2})
-            Put(word);
-        Put(msg.m_crColor);
-        Put(msg.m_wObjWord);
-        if (joins) {
-            PutNamed(msg.m_dwWord);
-            PutNamed(static_cast<DWORD>(msg.m_lHeight));
-        } else {
-            Put(msg.m_dwWord);
-            Put(msg.m_lHeight);
-        }
-        if (const auto* chord = dynamic_cast<const CChordSymbol*>(&msg)) {
-            Put(chord->m_nRoot);
-            Put(chord->m_nBass);
-            Put(chord->m_bShowName);
-            Put(chord->m_bShowFret);
-        }
+        Append(named, sizeof named);
     }
 
     void Write(CKVObject& node, int depth)
     {
-        PutHead(node);
-        Put(node.m_arrMsgRef.GetSize());
+        const WORD headLength = node.m_pHead ? node.m_wHeadLen : 0;
+        Append(&headLength, sizeof headLength);
+        if (headLength > 0)
+            Append(node.m_pHead, headLength);
         for (int i = 0; i < node.m_arrMsgRef.GetSize() && depth < kDeepest; ++i) {
             const MsgRef* ref = node.m_arrMsgRef.GetAt(i);
             CKVMsg* msg = Owned(ref);
-            Put(ref ? ref->byOwner : BYTE {0xFF});
+            Fields f;
+            std::memset(&f, 0, sizeof f);
+            f.owner = ref ? ref->byOwner : 0xFF;
             if (!msg) {
+                Append(&f, sizeof f);
                 PutNamed(ref ? ref->dwMsgId : 0);
                 continue;
             }
-            PutFields(*msg);
+            f.kind = msg->m_byKind;
+            f.voice = msg->m_byVoice;
+            f.replace = msg->m_byReplace;
+            f.mark1 = msg->m_byMark1;
+            f.mark2 = msg->m_byMark2;
+            f.accidental = msg->m_byAccidental;
+            f.dots = msg->m_byDots;
+            f.size = msg->m_wSize;
+            f.headType = msg->m_wHeadType;
+            f.duration = msg->m_wDuration;
+            f.flag = msg->m_wFlag;
+            f.objWord = msg->m_wObjWord;
+            f.layout1 = msg->m_nLayout1;
+            f.layout2 = msg->m_nLayout2;
+            f.layout3 = msg->m_nLayout3;
+            f.layout4 = msg->m_nLayout4;
+            f.performStart = msg->m_nPerformStart;
+            f.x = msg->m_nPosX;
+            f.y = msg->m_nPosY;
+            f.x2 = msg->m_nPosX2;
+            f.y2 = msg->m_nPosY2;
+            f.symbols = static_cast<short>(msg->m_arrMsgRef.GetSize());
+            f.colour = msg->m_crColor;
+            if (msg->m_byKind == MSG_CHORDSYMBOL) {
+                if (const auto* chord = dynamic_cast<const CChordSymbol*>(msg)) {
+                    f.chordRoot = chord->m_nRoot;
+                    f.chordBass = chord->m_nBass;
+                    f.chordShown = static_cast<short>((chord->m_bShowName ? 1 : 0) | (chord->m_bShowFret ? 2 : 0));
+                }
+            }
+            // A tie, slur or tuplet names its notes by id.
+            const bool joins = msg->m_byKind == MSG_TIE || msg->m_byKind == MSG_SLUR || msg->m_byKind == MSG_TUPLET;
+            f.word = joins ? 0 : msg->m_dwWord;
+            f.height = joins ? 0 : msg->m_lHeight;
+            Append(&f, sizeof f);
+            if (joins) {
+                PutNamed(msg->m_dwWord);
+                PutNamed(static_cast<DWORD>(msg->m_lHeight));
+            }
             Write(*msg, depth + 1);
         }
     }
@@ -653,7 +671,9 @@ private:
     CKVSystem* m_system;
     // The ids of the owned symbols with their numbers, by id once numbered.
     std::vector<std::pair<DWORD, int>> m_numbers;
+    bool m_numbered = false;
     std::vector<unsigned char> m_out;
+    size_t m_used = 0;
 };
 
 } // namespace
