@@ -4,8 +4,11 @@
 // times each at its own position, and a group ends at its last member, where
 // a new note joins it), stays within the limits of its records while it
 // comes near them, now and then exactly to them, and is the same score for
-// the same seed.
+// the same seed. Each crowded measure, and no other, is judged near its
+// limits, and what it holds reads the same once a save and a load have given
+// its symbols other ids, and otherwise as soon as one of them changes.
 
+#include "KvcFile.h"
 #include "document/KVDoc.h"
 #include "model/KVMeas.h"
 #include "model/KVMsg.h"
@@ -22,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -86,20 +90,81 @@ TEST_F(ScoreCrowdingTest, CrowdedScoresAreWholeAndComeUpToBothLimits)
         EXPECT_TRUE(kvtest::HoldsCrowdedMeasure(doc));
         EXPECT_GE(lines.size(), 1u);
         CKVSystem* system = score->System();
+        size_t near = 0;
         for (short s = 0; s < system->GetStaffNum(); ++s) {
             for (LONG m = 0; m < system->GetStaff(s)->GetMeasNum(); ++m) {
                 CKVMeas& meas = *system->GetStaff(s)->GetMeas(m);
                 EXPECT_EQ(kvtest::Joined(UnlikeARead(meas)), "");
+                near += kvtest::NearItsLimits(meas) ? 1 : 0;
                 mostSymbols = std::max(mostSymbols, static_cast<int>(meas.m_arrMsgRef.GetSize()));
                 for (std::int64_t ticks : kvtest::VoiceTicks(meas))
                     mostTicks = std::max(mostTicks, ticks);
             }
         }
+        EXPECT_EQ(near, lines.size());
     }
     // Some measure holds all its record counts, and some voice has no room
     // left for the shortest value (a 64th, 15 ticks).
     EXPECT_EQ(mostSymbols, 255);
     EXPECT_GT(mostTicks, 32767 - 15);
+}
+
+// The first of the deepest symbols a node owns: a lyric or mark of a
+// carrying note, a note of a chord in a group; `depth` how deep it lies.
+CKVMsg* Deepest(CKVObject& node, int& depth)
+{
+    CKVMsg* found = nullptr;
+    depth = 0;
+    for (CKVMsg* msg : kvtest::OwnedSymbols(node)) {
+        int below = 0;
+        CKVMsg* deeper = Deepest(*msg, below);
+        if (!found || below + 1 > depth) {
+            found = deeper ? deeper : msg;
+            depth = below + 1;
+        }
+    }
+    return found;
+}
+
+TEST_F(ScoreCrowdingTest, WhatAMeasureHoldsReadsTheSameUnderOtherIdsAndOtherwiseOnAnyChange)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        std::unique_ptr<kvtest::ScoreBuilder> score = Crowded(seed, 3, 9);
+        CMemFile file;
+        ASSERT_EQ(kvorel::WriteKvcFile(&file, score->Doc()), 1);
+        file.SeekToBegin();
+        CKVDoc loaded;
+        WORD version = 0;
+        bool hostBlock = false;
+        ASSERT_EQ(kvorel::ReadKvcFile(&file, loaded, version, hostBlock), kvorel::KvcReadResult::Read);
+        CKVSystem* system = score->System();
+        CKVSystem* read = loaded.m_arrSystem.GetAt(0);
+        const auto each = [&](const std::function<void(CKVMeas&, CKVMeas&)>& visit) {
+            for (short s = 0; s < system->GetStaffNum(); ++s)
+                for (LONG m = 0; m < system->GetStaff(s)->GetMeasNum(); ++m)
+                    visit(*system->GetStaff(s)->GetMeas(m), *read->GetStaff(s)->GetMeas(m));
+        };
+        each([](CKVMeas& meas, CKVMeas& again) { EXPECT_EQ(kvtest::ContentOf(meas), kvtest::ContentOf(again)); });
+        // One symbol of a crowded measure a step up: that measure alone reads
+        // otherwise.
+        each([&](CKVMeas& meas, CKVMeas&) {
+            if (!kvtest::NearItsLimits(meas))
+                return;
+            int depth = 0;
+            CKVMsg* deepest = Deepest(meas, depth);
+            ASSERT_NE(deepest, nullptr);
+            const std::vector<unsigned char> was = kvtest::ContentOf(meas);
+            --deepest->m_nPosY;
+            EXPECT_NE(kvtest::ContentOf(meas), was);
+            each([&](CKVMeas& other, CKVMeas& again) {
+                if (&other != &meas) {
+                    EXPECT_EQ(kvtest::ContentOf(other), kvtest::ContentOf(again));
+                }
+            });
+            ++deepest->m_nPosY;
+        });
+    }
 }
 
 TEST_F(ScoreCrowdingTest, OneSeedMakesOneScore)

@@ -68,9 +68,14 @@
 // rest added by measure number to a voice within a whole of its ticks, or whole
 // rests over a range of measures. A tie that one of its notes has no room for,
 // and a mark that no selected note can take, are refused whole. At its end a
-// crowded run prints one line of how often it met each kind, and a fault met
-// while the score held a measure at its record limits says so. On a fault the
-// seed, the step and the steps that led to it are printed.
+// crowded run prints one line of how often it met each kind. A fault of a
+// step that touched a measure near its record limits (one measure as
+// HoldsCrowdedMeasure judges it) says so: the step changed what such a
+// measure holds, took one away or brought one back (an undo or a redo too),
+// the caret or the selection reached one as the step began or as it ended,
+// or the fault came of a command aimed at a holder. A fault of a step that
+// left every such measure alone goes unmarked: any score may meet it. On a
+// fault the seed, the step and the steps that led to it are printed.
 
 #include "KvcFile.h"
 #include "document/ClipboardSystem.h"
@@ -1755,6 +1760,7 @@ protected:
     {
         std::mt19937* const commands = draws;
         draws = &holders;
+        aiming = true;
         const kvtest::HoldersAtLimits found = kvtest::FindHoldersAtLimits(Doc());
         const int kind = Pick(10);
         if (kind < 4)
@@ -1768,6 +1774,7 @@ protected:
         if (Chance(20))
             TremolosOverACrowdedMeasure();
         draws = commands;
+        aiming = false;
     }
 
     template <class T>
@@ -5050,14 +5057,90 @@ protected:
         Report(problems);
     }
 
+    // A measure near its record limits: what it holds, and whether the
+    // caret or the selection reaches it.
+    struct AtLimits {
+        std::vector<unsigned char> content;
+        bool reached = false;
+    };
+
+    // The measures of the staves near their record limits now.
+    std::vector<AtLimits> MeasuresAtLimits()
+    {
+        std::vector<AtLimits> found;
+        for (short s = 0; Master() && s < Staves(); ++s) {
+            CKVStaff* staff = Master()->GetStaff(s);
+            for (LONG m = 0; staff && m < staff->GetMeasNum(); ++m) {
+                CKVMeas* meas = staff->GetMeas(m);
+                if (meas && kvtest::NearItsLimits(*meas))
+                    found.push_back({kvtest::ContentOf(*meas), Reached(*meas, *staff, m)});
+            }
+        }
+        return found;
+    }
+
+    // Whether the caret stands in measure `index` of a staff or the
+    // selection reaches it: every page selected, or a record that selects
+    // it in a block that shows it, on the record's page.
+    bool Reached(CKVMeas& meas, CKVStaff& staff, LONG index)
+    {
+        if (Doc().m_pCurMeas == &meas || Doc().m_bSelectAllPages)
+            return true;
+        CKVBackupPtrArray* records = Doc().m_pSelRectArray;
+        for (int p = 0; records && records->GetSize() > 0 && p < Pages(); ++p) {
+            CKVPage* page = Doc().GetPage(static_cast<short>(p));
+            for (short b = 0; page && b < page->GetBlockNum(); ++b) {
+                CKVBlock* block = page->GetBlock(b);
+                const bool spans =
+                    block && index >= block->m_nFirstMeas && index < block->m_nFirstMeas + block->m_nMeasCount;
+                bool shown = false;
+                for (short st = 0; spans && st < block->GetStaffNum(); ++st)
+                    shown = shown || block->GetStaff(st) == &staff;
+                for (int r = 0; shown && r < records->GetSize(); ++r) {
+                    const auto* rec = static_cast<const SelRect*>(records->GetAt(r));
+                    if (rec && (!rec->pPage || rec->pPage == page) && selhit::Selects(*rec, block, &meas))
+                        return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Whether the step touched a measure near its record limits: one such
+    // measure went, came or changed what it holds (an undo or a redo brings
+    // one back), the caret or the selection reached one as the step began or
+    // as it ends, or the step aimed a command at a holder standing at a limit.
+    bool TouchedAMeasureAtLimits()
+    {
+        if (aiming)
+            return true;
+        const std::vector<AtLimits> now = MeasuresAtLimits();
+        const auto reached = [](const AtLimits& m) { return m.reached; };
+        if (std::any_of(startAtLimits.begin(), startAtLimits.end(), reached) ||
+            std::any_of(now.begin(), now.end(), reached) || now.size() != startAtLimits.size())
+            return true;
+        // Each measure there now held the same as one there before, each
+        // one once.
+        std::vector<bool> matched(startAtLimits.size());
+        for (const AtLimits& measure : now) {
+            size_t i = 0;
+            while (i < startAtLimits.size() && (matched[i] || startAtLimits[i].content != measure.content))
+                ++i;
+            if (i == startAtLimits.size())
+                return true;
+            matched[i] = true;
+        }
+        return false;
+    }
+
     void Report(std::vector<std::string> problems)
     {
         if (problems.empty())
             return;
-        // A fault met while the score holds a measure at its record limits,
-        // before the step or after it (an undo brings one back), is told
-        // apart from one any score meets: only a crowded score can meet it.
-        if (atLimits || (GetParam().crowded && kvtest::HoldsCrowdedMeasure(Doc())))
+        // A fault of a step that touched a measure at its record limits is
+        // told apart from one any score meets: only a crowded score can meet
+        // it.
+        if (GetParam().crowded && TouchedAMeasureAtLimits())
             for (std::string& p : problems)
                 p = "with a measure at its record limits: " + p;
         if (std::getenv("KV_INTEGRITY_SURVEY")) {
@@ -5124,9 +5207,11 @@ protected:
     unsigned char* image = nullptr;
     DWORD imageSize = 0;
     int step = 0;
-    // Whether the score held a measure at its record limits when the step
-    // began (always false in a run that is not crowded).
-    bool atLimits = false;
+    // The measures near their record limits as the step began (none in a
+    // run that is not crowded), and whether a command aimed at a holder at
+    // its limit is being made.
+    std::vector<AtLimits> startAtLimits;
+    bool aiming = false;
     std::set<std::string> seen;
 };
 
@@ -5139,7 +5224,8 @@ TEST_P(IntegrityRandomTest, EveryStepLeavesAWholeScore)
         while (trace.size() > kTraceLength)
             trace.pop_front();
         KeepCrowded();
-        atLimits = GetParam().crowded && kvtest::HoldsCrowdedMeasure(Doc());
+        if (GetParam().crowded)
+            startAtLimits = MeasuresAtLimits();
         const int roll = Pick(100);
         if (roll < 15) {
             Select();

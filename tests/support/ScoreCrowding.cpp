@@ -11,6 +11,7 @@
 #include "model/KVMsg.h"
 #include "model/KVStaff.h"
 #include "model/KVSystem.h"
+#include "model/MeasRecord.h"
 #include "model/PitchMath.h"
 #include "model/TickMath.h"
 #include "support/NodeSupport.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <set>
@@ -516,6 +518,164 @@ void AddBreakingGroup(CKVMsg& group, int measureSymbols, std::vector<CKVMsg*>& g
         groupNotes.insert(groupNotes.end(), notes.begin(), notes.end());
 }
 
+// The bytes of what a measure holds. The symbols it owns are numbered in
+// the order they are written, and a symbol named by id is written as its
+// number there, or as its kind and place when it lies outside the measure.
+// The fields of a symbol go in as one block: the runs take a measure's
+// bytes at every step, and the test code is built without optimisation.
+class ContentWriter {
+public:
+    explicit ContentWriter(CKVMeas& meas) : m_meas(meas), m_system(meas.m_pSystem) {}
+
+    std::vector<unsigned char> Run()
+    {
+        std::array<BYTE, measrecord::RECORD_SIZE> record {};
+        measrecord::PutCommonFields(m_meas, record.data());
+        measrecord::PutOptionAndKey(m_meas, record.data());
+        Append(record.data(), record.size());
+        Append(m_meas.m_szEndingText, sizeof m_meas.m_szEndingText);
+        const WORD words[] = {m_meas.m_wObjWord,     m_meas.m_byEndingNum,  m_meas.m_byEndingPos,
+                              m_meas.m_byEndingByte, m_meas.m_byEndingOffset, m_meas.m_wEndingLine1,
+                              m_meas.m_wEndingLine2, m_meas.m_wEndingWord};
+        Append(words, sizeof words);
+        Append(&m_meas.m_dwWord, sizeof m_meas.m_dwWord);
+        Write(m_meas, 0);
+        m_out.resize(m_used);
+        return std::move(m_out);
+    }
+
+private:
+    // Symbols nest a few levels deep; a deeper tree is damaged.
+    static constexpr int kDeepest = 8;
+
+    // One reference and the stored fields of the symbol it owns (zero for
+    // one that owns none).
+    struct Fields {
+        BYTE owner, kind, voice, replace, mark1, mark2, accidental, dots;
+        WORD size, headType, duration, flag, objWord, headLength;
+        short layout1, layout2, layout3, layout4, performStart, x, y, x2, y2;
+        short chordRoot, chordBass, chordShown, symbols;
+        COLORREF colour;
+        DWORD word;
+        LONG height;
+    };
+
+    void Append(const void* data, size_t size)
+    {
+        if (m_used + size > m_out.size())
+            m_out.resize(std::max(2 * m_out.size(), m_used + size + 4096));
+        std::memcpy(m_out.data() + m_used, data, size);
+        m_used += size;
+    }
+
+    CKVMsg* Owned(const MsgRef* ref) const
+    {
+        return ref && ref->byOwner && m_system ? m_system->GetMsgFromMap(ref->dwMsgId) : nullptr;
+    }
+
+    void Number(CKVObject& node, int depth)
+    {
+        for (int i = 0; i < node.m_arrMsgRef.GetSize() && depth < kDeepest; ++i) {
+            if (CKVMsg* msg = Owned(node.m_arrMsgRef.GetAt(i))) {
+                m_numbers.emplace_back(msg->m_dwMsgId, static_cast<int>(m_numbers.size()));
+                Number(*msg, depth + 1);
+            }
+        }
+    }
+
+    void PutNamed(DWORD id)
+    {
+        // Most measures name nothing by id: they are numbered on demand.
+        if (!m_numbered) {
+            Number(m_meas, 0);
+            std::sort(m_numbers.begin(), m_numbers.end());
+            m_numbered = true;
+        }
+        const auto at = std::lower_bound(m_numbers.begin(), m_numbers.end(), std::make_pair(id, 0));
+        CKVMsg* msg = m_system ? m_system->GetMsgFromMap(id) : nullptr;
+        short named[6] = {};
+        if (id != 0 && at != m_numbers.end() && at->first == id) {
+            named[0] = 1;
+            named[1] = static_cast<short>(at->second);
+        } else if (msg) {
+            named[0] = 2;
+            named[1] = static_cast<short>(msg->m_byKind | msg->m_byVoice << 8);
+            named[2] = static_cast<short>(msg->m_wDuration);
+            named[3] = msg->m_nPosX;
+            named[4] = msg->m_nPosY;
+        }
+        Append(named, sizeof named);
+    }
+
+    void Write(CKVObject& node, int depth)
+    {
+        const WORD headLength = node.m_pHead ? node.m_wHeadLen : 0;
+        Append(&headLength, sizeof headLength);
+        if (headLength > 0)
+            Append(node.m_pHead, headLength);
+        for (int i = 0; i < node.m_arrMsgRef.GetSize() && depth < kDeepest; ++i) {
+            const MsgRef* ref = node.m_arrMsgRef.GetAt(i);
+            CKVMsg* msg = Owned(ref);
+            Fields f;
+            std::memset(&f, 0, sizeof f);
+            f.owner = ref ? ref->byOwner : 0xFF;
+            if (!msg) {
+                Append(&f, sizeof f);
+                PutNamed(ref ? ref->dwMsgId : 0);
+                continue;
+            }
+            f.kind = msg->m_byKind;
+            f.voice = msg->m_byVoice;
+            f.replace = msg->m_byReplace;
+            f.mark1 = msg->m_byMark1;
+            f.mark2 = msg->m_byMark2;
+            f.accidental = msg->m_byAccidental;
+            f.dots = msg->m_byDots;
+            f.size = msg->m_wSize;
+            f.headType = msg->m_wHeadType;
+            f.duration = msg->m_wDuration;
+            f.flag = msg->m_wFlag;
+            f.objWord = msg->m_wObjWord;
+            f.layout1 = msg->m_nLayout1;
+            f.layout2 = msg->m_nLayout2;
+            f.layout3 = msg->m_nLayout3;
+            f.layout4 = msg->m_nLayout4;
+            f.performStart = msg->m_nPerformStart;
+            f.x = msg->m_nPosX;
+            f.y = msg->m_nPosY;
+            f.x2 = msg->m_nPosX2;
+            f.y2 = msg->m_nPosY2;
+            f.symbols = static_cast<short>(msg->m_arrMsgRef.GetSize());
+            f.colour = msg->m_crColor;
+            if (msg->m_byKind == MSG_CHORDSYMBOL) {
+                if (const auto* chord = dynamic_cast<const CChordSymbol*>(msg)) {
+                    f.chordRoot = chord->m_nRoot;
+                    f.chordBass = chord->m_nBass;
+                    f.chordShown = static_cast<short>((chord->m_bShowName ? 1 : 0) | (chord->m_bShowFret ? 2 : 0));
+                }
+            }
+            // A tie, slur or tuplet names its notes by id.
+            const bool joins = msg->m_byKind == MSG_TIE || msg->m_byKind == MSG_SLUR || msg->m_byKind == MSG_TUPLET;
+            f.word = joins ? 0 : msg->m_dwWord;
+            f.height = joins ? 0 : msg->m_lHeight;
+            Append(&f, sizeof f);
+            if (joins) {
+                PutNamed(msg->m_dwWord);
+                PutNamed(static_cast<DWORD>(msg->m_lHeight));
+            }
+            Write(*msg, depth + 1);
+        }
+    }
+
+    CKVMeas& m_meas;
+    CKVSystem* m_system;
+    // The ids of the owned symbols with their numbers, by id once numbered.
+    std::vector<std::pair<DWORD, int>> m_numbers;
+    bool m_numbered = false;
+    std::vector<unsigned char> m_out;
+    size_t m_used = 0;
+};
+
 } // namespace
 
 std::vector<std::string> CrowdScore(ScoreBuilder& score, std::mt19937& stream)
@@ -553,15 +713,30 @@ std::vector<std::string> CrowdScore(ScoreBuilder& score, std::mt19937& stream)
     return crowded;
 }
 
+bool NearItsLimits(CKVMeas& meas)
+{
+    if (meas.m_arrMsgRef.GetSize() >= kMaxSymbols - kNearSymbols)
+        return true;
+    std::vector<CKVMsg*> notes;
+    for (CKVMsg* msg : OwnedSymbols(meas))
+        CollectNotes(*msg, notes, 0);
+    for (CKVMsg* note : notes)
+        if (note->m_arrMsgRef.GetSize() >= kCarryingSymbols)
+            return true;
+    const std::array<std::int64_t, CKVMeas::VOICES> ticks = VoiceTicks(meas);
+    return std::any_of(ticks.begin(), ticks.end(), [](std::int64_t t) { return t >= kMaxTicks - kNearTicks; });
+}
+
 bool HoldsCrowdedMeasure(CKVDoc& doc)
 {
     bool near = false;
-    ForEachStaffMeasure(doc, [&](CKVMeas& meas) {
-        near = near || meas.m_arrMsgRef.GetSize() >= kMaxSymbols - kNearSymbols;
-        for (std::int64_t ticks : VoiceTicks(meas))
-            near = near || ticks >= kMaxTicks - kNearTicks;
-    });
-    return near || !FindHoldersAtLimits(doc).carrying.empty();
+    ForEachStaffMeasure(doc, [&](CKVMeas& meas) { near = near || NearItsLimits(meas); });
+    return near;
+}
+
+std::vector<unsigned char> ContentOf(CKVMeas& meas)
+{
+    return ContentWriter(meas).Run();
 }
 
 HoldersAtLimits FindHoldersAtLimits(CKVDoc& doc)

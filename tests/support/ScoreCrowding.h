@@ -52,10 +52,23 @@ inline constexpr int kCarryingSymbols = 240;
 // Settle times them. One line for each crowded measure saying what it holds.
 std::vector<std::string> CrowdScore(ScoreBuilder& score, std::mt19937& stream);
 
-// Whether some measure of the score is still near a limit: within a dozen
-// symbols of 255, a voice within 2,000 ticks of 32,767, or a note carrying
-// 240 symbols.
+// Whether a measure is still near a limit: within a dozen symbols of 255, a
+// voice within 2,000 ticks of 32,767, or a note (of a chord or group too)
+// carrying 240 symbols.
+bool NearItsLimits(CKVMeas& meas);
+
+// Whether some measure of the score's staves is near a limit.
 bool HoldsCrowdedMeasure(CKVDoc& doc);
+
+// What a measure holds, as bytes to compare before and after a step: its
+// stored settings and, in order, each symbol it owns with the stored fields
+// of the symbol and of all the symbols under it. A symbol named by id (a
+// tie, slur or tuplet a note links, the notes such a symbol joins) stands as
+// its place in that order, or outside the measure as its kind, voice, value
+// and place, so that a measure brought back under other ids (an undo, a save
+// and a load) reads as it was, and one moved whole to another place (its
+// staff moved, a measure inserted before it) reads the same.
+std::vector<unsigned char> ContentOf(CKVMeas& meas);
 
 // The holders of the staves' measures that stand at a limit now, which the
 // runs aim their commands at.
