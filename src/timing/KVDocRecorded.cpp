@@ -638,6 +638,18 @@ void CentreLoneWholeRests(CKVMeas& meas)
     }
 }
 
+// A group kept whole whose notes all went down hands its rests to the
+// measure (no group starts with a rest); what is left of it holds nothing
+// and goes, as a load would drop it.
+void DropEmptyGroups(CKVMeas& meas)
+{
+    for (DWORD id : tickmath::ChildIds(meas)) {
+        CKVMsg* msg = tickmath::Resolve(meas, id);
+        if (msg && msg->m_byKind == MSG_BEAM && msg->GetMsgNum() == 0)
+            meas.DeleteMsg(msg, kUnlinkAndFree);
+    }
+}
+
 void DropRestsOfEmptyMeasure(CKVMeas& meas)
 {
     if (HoldsMusic(meas))
@@ -657,6 +669,9 @@ void DropRestsOfEmptyMeasure(CKVMeas& meas)
 // placed could stand past a symbol played after it.
 void SettleMeasures(CKVMeas& up, CKVMeas& down, bool moved, bool keepOriginal)
 {
+    // A chord whose notes all went down is a rest before its voice is
+    // beamed again, so that no group is made of rests alone.
+    up.UpdateChord();
     if (moved && !keepOriginal) {
         for (int v = 1; v <= CKVMeas::VOICES; ++v) {
             if (!CVoiceRoom::TakesDissolve(up, static_cast<BYTE>(v), 0, static_cast<short>(CKVMeas::SCALE), false))
@@ -666,6 +681,7 @@ void SettleMeasures(CKVMeas& up, CKVMeas& down, bool moved, bool keepOriginal)
         }
     }
     up.UpdateChord();
+    DropEmptyGroups(up);
     down.UpdateChord();
     CentreLoneWholeRests(down);
     up.UpdatePos(0, 0, 0, 0);

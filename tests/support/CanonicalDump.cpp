@@ -21,8 +21,9 @@ bool JoinsById(BYTE kind)
 
 class Dumper {
 public:
-    explicit Dumper(CKVDoc& doc)
-        : m_doc(doc), m_system(doc.m_arrSystem.GetSize() > 0 ? doc.m_arrSystem.GetAt(0) : nullptr)
+    Dumper(CKVDoc& doc, bool staffNames)
+        : m_doc(doc), m_system(doc.m_arrSystem.GetSize() > 0 ? doc.m_arrSystem.GetAt(0) : nullptr),
+          m_staffNames(staffNames)
     {
     }
 
@@ -86,6 +87,8 @@ private:
         for (int i = 0; i < node.m_arrMsgRef.GetSize(); ++i) {
             const MsgRef* ref = node.m_arrMsgRef.GetAt(i);
             if (!ref || !Lookup(ref->dwMsgId))
+                continue;
+            if (!m_staffNames && Lookup(ref->dwMsgId)->m_byKind == MSG_STAFFNAME)
                 continue;
             visit(*ref, *Lookup(ref->dwMsgId));
         }
@@ -287,15 +290,16 @@ private:
 
     CKVDoc& m_doc;
     CKVSystem* m_system;
+    bool m_staffNames;
     std::map<DWORD, int> m_order;
     std::string m_out;
 };
 
 } // namespace
 
-std::string CanonicalDump(CKVDoc& doc)
+std::string CanonicalDump(CKVDoc& doc, bool staffNames)
 {
-    return Dumper(doc).Run();
+    return Dumper(doc, staffNames).Run();
 }
 
 } // namespace kvtest

@@ -9,6 +9,9 @@
 // and loading renumbers them. Ids that the score does not know (a tie naming
 // a note that is gone) print as "?id". Symbols outside the system (titles,
 // page texts) keep their own ids, as reading leaves them.
+//
+// Without staff names, the name symbols of the staves are left out, as if
+// no staff had one: writing gives a staff made by a command its own.
 
 #include "Kvorel.h"
 
@@ -16,6 +19,6 @@
 
 namespace kvtest {
 
-std::string CanonicalDump(CKVDoc& doc);
+std::string CanonicalDump(CKVDoc& doc, bool staffNames = true);
 
 } // namespace kvtest

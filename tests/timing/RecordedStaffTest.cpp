@@ -7,6 +7,7 @@
 #include "import/EncImport.h"
 #include "model/KVStaff.h"
 #include "model/MidiNoteHead.h"
+#include "support/CanonicalDump.h"
 #include "support/Drawing.h"
 #include "support/EncoreWriter.h"
 #include "support/NodeSupport.h"
@@ -133,7 +134,8 @@ protected:
     // start, length, grace flag and tie), no note of either drawn otherwise
     // than it sounds that was not before, undo and redo to give back the
     // saved bytes, and a save and a load to change nothing, the second
-    // time byte for byte (the first gives the new staff its name symbol).
+    // time byte for byte (the first gives the new staff its name symbol,
+    // and changes nothing else).
     void ExpectSplitKeepsTheMusic(int staff, int byVoice, DWORD mask)
     {
         std::vector<std::string> before = Heard(Doc(), staff);
@@ -143,7 +145,16 @@ protected:
             Doc().SplitStaff(staff, byVoice, 60, 1, mask, 1, 0, nullptr);
         });
         EXPECT_TRUE(problems.empty()) << kvtest::Joined(problems);
-        const std::vector<unsigned char> second = SavedAgain(kvtest::SavedBytes(Doc()));
+        std::vector<unsigned char> saved = kvtest::SavedBytes(Doc());
+        CMemFile file(saved.data(), static_cast<UINT>(saved.size()));
+        CKVDoc loaded;
+        EXPECT_EQ(loaded.Load(&file, 3), 0);
+        const std::string was = kvtest::CanonicalDump(Doc(), false);
+        const std::string is = kvtest::CanonicalDump(loaded, false);
+        const auto differ = std::mismatch(was.begin(), was.end(), is.begin(), is.end());
+        EXPECT_TRUE(was == is) << "a save and a load change the score from: "
+                               << was.substr(static_cast<size_t>(differ.first - was.begin()), 200);
+        const std::vector<unsigned char> second = SavedAgain(saved);
         EXPECT_TRUE(SavedAgain(second) == second) << "a second save and load change the bytes";
 
         std::vector<std::string> after = Heard(Doc(), staff);
@@ -268,10 +279,10 @@ public:
     {
         meas->SetTuplet(from, to, voice, 0x0203, 0, 0);
     }
-    // A quarter chord of G3 and A3 at x, both below the split.
-    CKVMsg* ChordOfGAndA(CKVObject* parent, short x, WORD flags)
+    // A chord of G3 and A3 at x, both below the split.
+    CKVMsg* ChordOfGAndA(CKVObject* parent, short x, WORD flags, BYTE code = DUR_QUARTER)
     {
-        CKVMsg* chord = score->Chord(parent, {.x = x, .code = DUR_QUARTER, .flags = flags}, {40, 32});
+        CKVMsg* chord = score->Chord(parent, {.x = x, .code = code, .flags = flags}, {40, 32});
         kvtest::ScoreBuilder::SetMidiHead(chord->GetMsg(0), MidiNoteHead {.byKey = 55});
         kvtest::ScoreBuilder::SetMidiHead(chord->GetMsg(1), MidiNoteHead {.byKey = 57});
         return chord;
@@ -457,6 +468,15 @@ INSTANTIATE_TEST_SUITE_P(
                      k.Rest(m, 128, DUR_HALF);
                      k.Triplets(m, 0, 80);
                      k.Written(m, 0, -48, 74, ACCI_NONE, DUR_WHOLE, 2);
+                 }},
+        KeptRow {"EighthChordsThatWentDownLeftRestsBeamedInAGroupALoadDrops", 0, 0,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.Written(m, 0, -48, 74);
+                     k.ChordOfGAndA(m, 64, 0, DUR_EIGHTH);
+                     k.ChordOfGAndA(m, 96, 0, DUR_16TH);
+                     k.ChordOfGAndA(m, 112, 0, DUR_16TH);
+                     k.Rest(m, 128, DUR_HALF);
                  }}),
     [](const ::testing::TestParamInfo<KeptRow>& info) { return std::string(info.param.fault); });
 
