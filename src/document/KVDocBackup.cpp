@@ -172,6 +172,16 @@ int CKVDoc::SelMeasBackup(int clear)
             meas->ObjectBackup(kBackupRecorded, kBackupCrossStaff);
         SetInvalidRect(block, meas->GetCurBackupObj());
     });
+    // A selected staff that no block shows still goes with the selection.
+    for (int i = 0; m_pSelRectArray && i < m_pSelRectArray->GetSize(); ++i) {
+        SelRect* rec = static_cast<SelRect*>(m_pSelRectArray->GetAt(i));
+        if (rec && rec->nKind == SelRect::kStaff && rec->pStaff && !backedUp.count(rec->pStaff)) {
+            CKVStaff* staff = rec->pStaff;
+            staff->ObjectBackup(kBackupRecorded, kBackupCrossStaff);
+            backedUp.insert(staff);
+            backedUp.insert(rec->pStaff);
+        }
+    }
     SetSelBackup(0);
     return 1;
 }

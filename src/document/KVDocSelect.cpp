@@ -733,6 +733,15 @@ void CKVDoc::SelFarEndBackup()
     std::set<const CKVMeas*> selected;
     for (int r = 0; r < m_pSelRectArray->GetSize(); ++r) {
         const SelRect& rec = *RecordAt(*m_pSelRectArray, r);
+        // A whole staff holds the measures no block shows as well.
+        if (rec.nKind == SelRect::kStaff) {
+            for (LONG m = 0; rec.pStaff && m < rec.pStaff->GetMeasNum(); ++m) {
+                CKVMeas* meas = rec.pStaff->GetMeas(m);
+                if (meas && selected.insert(meas).second)
+                    order.push_back(meas);
+            }
+            continue;
+        }
         selhit::ForEachMeas(*this, rec, [&](const selhit::MeasPlace& place) {
             if (place.meas && selhit::Covers(rec, place) && selected.insert(place.meas).second)
                 order.push_back(place.meas);
@@ -771,16 +780,17 @@ void ForEachDeletePlace(CKVDoc& doc, const kvclip::Carried* carried, Record reco
         SelRect now = *RecordAt(*doc.m_pSelRectArray, r);
         if (carried && now.nKind == SelRect::kRect && !now.pPage && !(now.pPage = carried->page))
             continue;
+        // A whole staff goes whether or not a block shows it: the copy took
+        // all its measures.
+        if (now.nKind == SelRect::kStaff) {
+            if (now.pStaff)
+                staff(*now.pStaff);
+            continue;
+        }
         selhit::ForEachMeas(doc, now, [&](const selhit::MeasPlace& place) {
             if (carried && now.nKind == SelRect::kRect &&
                 !carried->TakesStaff(*place.page, *place.block, place.staffIndex))
                 return true;
-            if (now.nKind == SelRect::kStaff) {
-                if (now.pStaff != place.staff)
-                    return true;
-                staff(*place.staff);
-                return false;
-            }
             const CRect test = selhit::TestRect(now, *place.block, place.staff, place.meas, selhit::kRightEdgeIncluded);
             if (!::IsRectEmpty(&test))
                 measure(place, test, selhit::Selects(now, place.block, place.meas));

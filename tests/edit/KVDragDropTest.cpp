@@ -174,6 +174,37 @@ TEST_F(DragDropTest, AMoveOrACopyIsUndoneInOneStep)
             Doc().ResetBackup();
         }
     }
+
+    // A whole staff that no block shows: a move takes away all it carried,
+    // and undo brings it back, as for a staff on view. Before, the copy took
+    // the staff while its backup and delete, which walk the blocks, found
+    // none of its measures, and the music came out twice.
+    auto notes = [&](int staff) {
+        size_t count = 0;
+        for (LONG m = 0; m < score->Staff(staff)->GetMeasNum(); ++m)
+            count += Timed(Meas(staff, m)).size();
+        return count;
+    };
+    for (int move : {kMove, kCopy}) {
+        SCOPED_TRACE(std::string(move ? "move" : "copy") + " of a staff hidden everywhere");
+        FillMeasure(Meas(0, 3));
+        unsigned char flags[] = {1, 0};
+        Doc().StaffHide(0, 1, flags);
+        ASSERT_EQ(Page(0)->GetBlock(0)->GetStaffNum(), 1);
+        const size_t source = notes(0);
+        const size_t target = notes(1);
+        kvtest::ExpectRoundTrip(Doc(), [&] {
+            Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
+            SelectStaff(0);
+            ASSERT_EQ(Drag(move), 1);
+            CursorAt(0, 6);
+            ASSERT_EQ(Drop(), 1);
+        });
+        EXPECT_EQ(notes(0), move ? 0u : source);
+        EXPECT_EQ(notes(1), target + source);
+        Doc().StaffVisible(0, 0, nullptr);
+        Doc().ResetBackup();
+    }
 }
 
 TEST_F(DragDropTest, ADropWithNowhereToGoKeepsTheImage)
