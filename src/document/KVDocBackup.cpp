@@ -152,15 +152,18 @@ int CKVDoc::SelMeasBackup(int clear)
     // A selected staff is backed up once per call: a second backup would copy
     // the whole staff again for each of its measures.
     std::set<CKVStaff*> backedUp;
-    WalkSelection(*this, [this, &backedUp](SelRect* rec, CKVBlock* block, CKVMeas* meas) {
+    const auto backUpStaff = [&backedUp](SelRect& rec) {
+        CKVStaff* staff = rec.pStaff;
+        if (staff && !backedUp.count(staff)) {
+            staff->ObjectBackup(kBackupRecorded, kBackupCrossStaff);
+            // The record now names the live copy.
+            backedUp.insert(staff);
+            backedUp.insert(rec.pStaff);
+        }
+    };
+    WalkSelection(*this, [this, &backUpStaff](SelRect* rec, CKVBlock* block, CKVMeas* meas) {
         if (rec->nKind == SelRect::kStaff) {
-            CKVStaff* staff = rec->pStaff;
-            if (staff && !backedUp.count(staff)) {
-                staff->ObjectBackup(kBackupRecorded, kBackupCrossStaff);
-                // The record now names the live copy.
-                backedUp.insert(staff);
-                backedUp.insert(rec->pStaff);
-            }
+            backUpStaff(*rec);
             SetInvalidRect(block, meas->GetCurBackupObj());
             return;
         }
@@ -175,12 +178,8 @@ int CKVDoc::SelMeasBackup(int clear)
     // A selected staff that no block shows still goes with the selection.
     for (int i = 0; m_pSelRectArray && i < m_pSelRectArray->GetSize(); ++i) {
         SelRect* rec = static_cast<SelRect*>(m_pSelRectArray->GetAt(i));
-        if (rec && rec->nKind == SelRect::kStaff && rec->pStaff && !backedUp.count(rec->pStaff)) {
-            CKVStaff* staff = rec->pStaff;
-            staff->ObjectBackup(kBackupRecorded, kBackupCrossStaff);
-            backedUp.insert(staff);
-            backedUp.insert(rec->pStaff);
-        }
+        if (rec && rec->nKind == SelRect::kStaff)
+            backUpStaff(*rec);
     }
     SetSelBackup(0);
     return 1;
