@@ -3601,12 +3601,26 @@ protected:
         const short to = static_cast<short>(y + (up ? -1 : 1) * (Doc().m_nStaffSpace / 2));
         const kvtest::Music before = kvtest::MusicOf(Doc());
         const std::vector<Linked> links = LinksOf(*note);
+        // The drag spells the note's measure and those its ties and slurs
+        // reach, each with the measure on either side.
+        LONG first = index - 1;
+        LONG last = index + 1;
+        CKVStaff* const staffOf = Master()->GetStaff(static_cast<short>(staff));
+        for (const Linked& link : links)
+            for (const DWORD end : {link.first, link.second}) {
+                const CKVMsg* other = note->m_pSystem->GetMsgFromMap(end);
+                const LONG at = other ? staffOf->GetMeasIndex(tickmath::MeasureOf(other)) : -1;
+                if (at >= 0) {
+                    first = std::min(first, at - 1);
+                    last = std::max(last, at + 1);
+                }
+            }
         DWORD dragged = 0;
         Note("drag the note at " + std::to_string(note->m_nPosX) + " of " + MeasureNamed(staff, index) + " voice " +
              std::to_string(voice) + (up ? " a step up" : " a step down") + " to " + std::to_string(to));
         Run([&] {
             HostSelectionStep();
-            KeepsAccidentalsBeyond("a dragged note", MeasuresOf(staff, index - 1, index + 1), [&] {
+            KeepsAccidentalsBeyond("a dragged note", MeasuresOf(staff, first, last), [&] {
                 const CKVMsg* made = Doc().ChangeSelNoteOfY(voice, to, 0);
                 dragged = made ? made->m_dwMsgId : 0;
             });
@@ -3623,7 +3637,7 @@ protected:
         Note("drag it back to " + std::to_string(y) + " with accidental " + std::to_string(accidental));
         Run([&] {
             HostSelectionStep();
-            KeepsAccidentalsBeyond("a note dragged back", MeasuresOf(staff, index - 1, index + 1), [&] {
+            KeepsAccidentalsBeyond("a note dragged back", MeasuresOf(staff, first, last), [&] {
                 const CKVMsg* made = Doc().ChangeSelNoteOfY(voice, y, accidental);
                 dragged = made ? made->m_dwMsgId : 0;
             });
