@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tickmath {
@@ -234,6 +235,21 @@ inline std::vector<CKVMsg*> Members(CKVMsg& container)
     std::vector<CKVMsg*> members = LiveChildren(container);
     std::erase_if(members, [](const CKVMsg* child) { return !IsNoteRestChord(*child); });
     return members;
+}
+
+// The places a beam group spans: its own, widened to those of its members.
+// A group read from a file may stand a little apart from its notes (its x
+// at a stem), so a note at a range's edge would otherwise stay beamed with
+// notes outside it.
+inline std::pair<int, int> GroupSpan(CKVMsg& group)
+{
+    int start = group.m_nPosX;
+    int end = group.m_nPosX2;
+    for (const CKVMsg* member : Members(group)) {
+        start = std::min<int>(start, member->m_nPosX);
+        end = std::max<int>(end, member->m_nPosX);
+    }
+    return {start, end};
 }
 
 // A grace note or chord, or a beam group of nothing but grace notes: a

@@ -57,21 +57,6 @@ void PlaceOnSecondDrumStaff(CKVMeas& meas, CKVMsg& note)
         note.m_nPosY = static_cast<short>(-3 * h);
 }
 
-// The places a beam group spans: its own, widened to those of its members.
-// A group read from a file may stand a little apart from its notes (its x
-// at a stem), so a note at the range's edge would otherwise stay beamed
-// with notes outside it.
-std::pair<int, int> GroupSpan(CKVMsg& group)
-{
-    int start = group.m_nPosX;
-    int end = group.m_nPosX2;
-    for (const CKVMsg* member : tickmath::Members(group)) {
-        start = std::min<int>(start, member->m_nPosX);
-        end = std::max<int>(end, member->m_nPosX);
-    }
-    return {start, end};
-}
-
 // Breaks the beam groups of a voice that overlap [from, to] and beams their
 // parts outside the range again. graceGroups picks the groups of grace notes
 // instead of the others.
@@ -92,13 +77,13 @@ int BreakGroupsInRange(CKVMeas& meas, BYTE voice, short fromPos, short toPos, bo
             const bool grace = (c.m_wFlag & MSGFLAG_GRACE) != 0;
             if (graceGroups ? !grace : (skipGrace && grace))
                 return false;
-            const auto [start, end] = GroupSpan(c);
+            const auto [start, end] = tickmath::GroupSpan(c);
             return end >= from && start <= to;
         });
         if (at < 0)
             return any;
         CKVMsg* group = ChildAt(meas, at);
-        const auto [start, end] = GroupSpan(*group);
+        const auto [start, end] = tickmath::GroupSpan(*group);
         const int mode = group->m_lHeight > 0 ? 2 : 1;
         meas.DisAssembleBeam(at);
         any = 1;

@@ -52,6 +52,17 @@ bool Goes(CKVMsg& msg, const std::set<const CKVMsg*>& gone)
     return !notes.empty() && std::all_of(notes.begin(), notes.end(), [&](CKVMsg* n) { return gone.count(n) > 0; });
 }
 
+// Whether a beam group of the voice reaches into a stretch, as a measure
+// breaking the voice's groups there finds it: by the places of its members
+// too, not only its own.
+bool Reaches(CKVMsg& group, BYTE voice, short from, short to)
+{
+    if (group.m_byKind != MSG_BEAM || group.m_byVoice != voice)
+        return false;
+    const auto [start, end] = tickmath::GroupSpan(group);
+    return end >= from && start <= to;
+}
+
 } // namespace
 
 void CVoiceRoom::Add(CKVMeas& meas, BYTE voice, double ticks)
@@ -135,9 +146,8 @@ void CVoiceRoom::Dissolve(CKVMeas& meas, BYTE voice, short from, short to, bool 
     if (from > to)
         std::swap(from, to);
     tickmath::ForEachChild(meas, [&](CKVMsg* group, short) {
-        if (group->m_byKind == MSG_BEAM && group->m_byVoice == voice && group->m_nPosX2 >= from &&
-            group->m_nPosX <= to && !(keepGraceGroups && tickmath::IsGrace(*group)) && m_given.insert(group).second &&
-            MembersOf(*group) > 1)
+        if (Reaches(*group, voice, from, to) && !(keepGraceGroups && tickmath::IsGraceSymbol(*group)) &&
+            m_given.insert(group).second && MembersOf(*group) > 1)
             AddSymbols(meas, MembersOf(*group) - 1);
         return false;
     });
@@ -162,8 +172,7 @@ void CVoiceRoom::MakeChord(CKVMeas& meas, BYTE voice, short from, short to)
         }
     };
     tickmath::ForEachChild(meas, [&](CKVMsg* child, short) {
-        if (child->m_byKind == MSG_BEAM && child->m_byVoice == voice && child->m_nPosX2 >= from &&
-            child->m_nPosX <= to) {
+        if (Reaches(*child, voice, from, to)) {
             change += child->GetMsgNum() - 1;
             tickmath::ForEachChild(*child, [&](CKVMsg* member, short) {
                 stands(*member);

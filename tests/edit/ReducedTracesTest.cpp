@@ -1827,11 +1827,12 @@ TEST_F(ReducedTracesTest, AJumpToAMeasureNoBlockShowsKeepsTheCursorOnItsPage)
 // symbol added (a key drawn over it and the next measure too), a curve made
 // of a slur there, and every command that dissolves the group (also to make
 // quarters or new groups of its notes, or rests of them) are refused the
-// same way. So is a note entered by time, at
-// the caret or with the mouse at the height of a note of the chord at its
-// spot, beside two grace notes not yet grouped, and a rest placed by time
-// with the mouse into a full voice: the chord keeps its stems and the grace
-// notes stay apart. A chord's notes take no time of their own: 35 whole
+// same way; a group that stands at its first note only still reaches its
+// last, and dissolving or beaming by beats there is refused too. So is a
+// note entered by time, at the caret or with the mouse at the height of a
+// note of the chord at its spot, beside two grace notes not yet grouped,
+// and a rest placed by time with the mouse into a full voice: the chord
+// keeps its stems and the grace notes stay apart. A chord's notes take no time of their own: 35 whole
 // grace notes made ordinary run the voice past its ticks, though the chord
 // beside them becomes a grace chord. A copy, a cut and a drag move of a
 // measure of 52 beam groups, whose image would hold their 260 members
@@ -1853,6 +1854,26 @@ TEST_F(ReducedTracesTest, ACommandThatWouldRunAVoicePastItsTicksIsRefusedWhole)
         // At two heights, so that a slur joins them.
         for (short x : {0, 128})
             score->Note(&first, {.x = x, .y = static_cast<short>(8 + x / 32), .code = DUR_WHOLE, .voice = 2});
+    };
+    // The same, its group standing at its first note only, as a group read
+    // from a file may: it still reaches the eighth at 224.
+    const auto crowdedGroupAtItsStart = [&](CKVMeas& first) {
+        crowded(first);
+        tickmath::ForEachChild(first, [](CKVMsg* child, short) {
+            if (child->m_byKind == MSG_BEAM)
+                child->m_nPosX2 = child->m_nPosX;
+            return false;
+        });
+    };
+    const auto aroundTheLastEighth = [this] {
+        CKVMsg* last = nullptr;
+        tickmath::ForEachChild(*score->Meas(0, 0), [&](CKVMsg* child, short) {
+            if (child->m_byKind == MSG_BEAM)
+                last = tickmath::Members(*child).back();
+            return false;
+        });
+        RECT r = Around(last);
+        Doc().AddSelRect(SelRect::kRect, &r, nullptr, nullptr, nullptr);
     };
     const auto dottedGraces = [this](CKVMeas& first) { DottedGraces(first, 200); };
     const auto fullAfterGraces = [this](CKVMeas& first) {
@@ -1972,6 +1993,18 @@ TEST_F(ReducedTracesTest, ACommandThatWouldRunAVoicePastItsTicksIsRefusedWhole)
         {"the beams of the crowded measure dissolved", 0, crowded, [&] { Select(0); },
          [&] {
              Doc().DisAssembleBeam(1);
+             return 0;
+         }},
+        {"the beams dissolved over the last eighth of a crowded group standing at its start", 0,
+         crowdedGroupAtItsStart, aroundTheLastEighth,
+         [&] {
+             Doc().DisAssembleBeam(1);
+             return 0;
+         }},
+        {"the last eighth of a crowded group standing at its start beamed by beats", 0, crowdedGroupAtItsStart,
+         aroundTheLastEighth,
+         [&] {
+             Doc().BindByBeamBeat(1, 0, 0);
              return 0;
          }},
         {"the plain form of the crowded measure", 0, crowded, [&] { Select(0); },
