@@ -46,17 +46,6 @@ CKVMsg* EndingTupletOf(CKVMsg& holder)
     return found;
 }
 
-// The symbols of the measure's walk list, in its order.
-std::vector<CKVMsg*> WalkOf(CKVMeas& meas)
-{
-    std::vector<CKVMsg*> walk;
-    for (int i = 0; i < meas.m_arrWalk.GetSize(); ++i) {
-        if (CKVMsg* msg = meas.m_pSystem->GetMsgFromMap(meas.m_arrWalk.GetAt(i)))
-            walk.push_back(msg);
-    }
-    return walk;
-}
-
 // The beam group that grouping code joined last hands the tuplet of its
 // first member to its second one.
 bool HandToSecondMember(CKVDoc& doc, CKVMsg& msg)
@@ -69,21 +58,7 @@ bool HandToSecondMember(CKVDoc& doc, CKVMsg& msg)
         return false;
     CKVMsg* tuplet = FirstTupletOf(msg);
     CKVMsg* heir = tuplets::Carrier(members[1], false);
-    if (!tuplet || !heir)
-        return false;
-    const short index = tuplets::RefIndex(msg, tuplet);
-    const BYTE owner = msg.m_arrMsgRef.GetAt(index)->byOwner;
-    const bool attached = owner ? tuplets::MakeOwner(*heir, tuplet)
-                                : (tuplets::Holds(*heir, tuplet) || tuplets::Attach(*heir, tuplet, 0));
-    if (!attached)
-        return false;
-    if (owner)
-        tuplets::SetFirst(*tuplet, *heir);
-    else if (static_cast<DWORD>(tuplet->m_lHeight) == msg.m_dwMsgId)
-        tuplets::SetLast(*tuplet, *heir);
-    tuplet->TupletPosOrder();
-    tuplets::Drop(msg, tuplet);
-    return true;
+    return tuplet && heir && tuplets::PassTo(msg, tuplet, *heir);
 }
 
 void HandOverFromNote(CKVMsg& msg, const std::vector<CKVMsg*>& walk)
@@ -166,6 +141,17 @@ void HandOverFromChord(CKVMsg& chord, const std::vector<CKVMsg*>& walk)
 
 namespace tuplets {
 
+std::vector<CKVMsg*> SoundingOrder(CKVMeas& meas)
+{
+    meas.ResetGetNextMsg(kChordNotesSingly, kWalkTimeOrder, kWalkOwnStaff, kWalkTimedOnly);
+    std::vector<CKVMsg*> order;
+    for (DWORD id : measplace::WalkIds(meas)) {
+        if (CKVMsg* msg = meas.m_pSystem->GetMsgFromMap(id))
+            order.push_back(msg);
+    }
+    return order;
+}
+
 void HandOver(CKVMsg& msg, const std::vector<CKVMsg*>& order)
 {
     if (msg.m_byKind == MSG_NOTE || msg.m_byKind == MSG_REST)
@@ -183,10 +169,10 @@ void CKVDoc::TupletMsgDelProc(CKVMsg* msg)
     CKVMeas* meas = tickmath::MeasureOf(msg);
     if (!meas || !meas->m_pSystem)
         return;
-    meas->ResetGetNextMsg(kChordNotesSingly, kWalkTimeOrder, kWalkOwnStaff, kWalkTimedOnly);
+    const std::vector<CKVMsg*> order = tuplets::SoundingOrder(*meas);
     if (HandToSecondMember(*this, *msg))
         return;
-    tuplets::HandOver(*msg, WalkOf(*meas));
+    tuplets::HandOver(*msg, order);
 }
 
 void CKVDoc::TieSlurMsgDelProc(CKVMsg* note)

@@ -209,19 +209,6 @@ std::vector<CKVMsg*> LinksHeldBy(CKVMsg& note)
     return links;
 }
 
-// The notes and rests of a measure, a chord's notes singly, in the order
-// they sound.
-std::vector<CKVMsg*> SoundingOrder(CKVMeas& meas)
-{
-    meas.ResetGetNextMsg(kChordNotesSingly, kWalkTimeOrder, kWalkOwnStaff, kWalkTimedOnly);
-    std::vector<CKVMsg*> order;
-    for (DWORD id : measplace::WalkIds(meas)) {
-        if (CKVMsg* msg = meas.m_pSystem->GetMsgFromMap(id))
-            order.push_back(msg);
-    }
-    return order;
-}
-
 // Takes a symbol out of its measure with the ties and slurs it holds, so
 // that no link is left naming a symbol the score no longer has; a tuplet it
 // starts or ends passes to the other notes of its run first.
@@ -230,7 +217,7 @@ void TakeOut(CKVMeas& meas, CKVMsg& msg)
     for (CKVMsg* link : LinksHeldBy(msg))
         tielink::Detach(link, tielink::StartOf(*link), tielink::EndOf(*link));
     if (meas.m_pSystem)
-        tuplets::HandOver(msg, SoundingOrder(meas));
+        tuplets::HandOver(msg, tuplets::SoundingOrder(meas));
     meas.DeleteMsg(&msg, kUnlinkAndFree);
 }
 
@@ -249,21 +236,10 @@ void PassTuplets(CKVMsg& note, CKVMsg& heir)
     for (CKVMsg* tuplet : tickmath::LiveChildren(note)) {
         if (tuplet->m_byKind != MSG_TUPLET)
             continue;
-        const short index = tuplets::RefIndex(note, tuplet);
-        const bool owner = index >= 0 && note.m_arrMsgRef.GetAt(index)->byOwner;
-        const bool passed = owner ? tuplets::MakeOwner(heir, tuplet)
-                                  : tuplets::Holds(heir, tuplet) || tuplets::Attach(heir, tuplet, 0);
-        if (!passed) {
-            if (CKVMeas* meas = tickmath::MeasureOf(&note); meas && meas->m_pSystem)
-                tuplets::HandOver(note, SoundingOrder(*meas));
+        if (tuplets::PassTo(note, tuplet, heir))
             continue;
-        }
-        if (tuplets::FirstNote(*tuplet) == &note)
-            tuplets::SetFirst(*tuplet, heir);
-        if (tuplets::LastNote(*tuplet) == &note)
-            tuplets::SetLast(*tuplet, heir);
-        tuplet->TupletPosOrder();
-        tuplets::Drop(note, tuplet);
+        if (CKVMeas* meas = tickmath::MeasureOf(&note); meas && meas->m_pSystem)
+            tuplets::HandOver(note, tuplets::SoundingOrder(*meas));
     }
 }
 

@@ -114,6 +114,24 @@ inline void Drop(CKVMsg& holder, CKVMsg* tuplet)
         holder.RemoveAt(index);
 }
 
+// Passes the note's place in the tuplet's run, as owner or holder, start or
+// end, to heir, and drops the note's reference. False, the note keeping its
+// place, when the heir refuses it, as one whose record is full does.
+inline bool PassTo(CKVMsg& note, CKVMsg* tuplet, CKVMsg& heir)
+{
+    const short index = RefIndex(note, tuplet);
+    const bool owner = index >= 0 && note.m_arrMsgRef.GetAt(index)->byOwner;
+    if (!(owner ? MakeOwner(heir, tuplet) : Holds(heir, tuplet) || Attach(heir, tuplet, 0)))
+        return false;
+    if (FirstNote(*tuplet) == &note)
+        SetFirst(*tuplet, heir);
+    if (LastNote(*tuplet) == &note)
+        SetLast(*tuplet, heir);
+    tuplet->TupletPosOrder();
+    Drop(note, tuplet);
+    return true;
+}
+
 // A new tuplet symbol for a run that starts at carrier, owned by it. The
 // running value (ticks or member count) is left to the caller. Null when
 // memory is out (reported) or the carrier refuses it.
@@ -200,6 +218,11 @@ inline CKVMsg* Make(CKVMeas& meas, const Run& run, WORD style, bool& outOfMemory
 // `order` lists the voice's notes and rests (a chord's notes singly) in the
 // order they sound.
 void HandOver(CKVMsg& msg, const std::vector<CKVMsg*>& order);
+
+// Defined in timing/KVDocDeleteHandOver.cpp
+// The notes and rests of a measure, a chord's notes singly, in the order
+// they sound: the order HandOver takes.
+std::vector<CKVMsg*> SoundingOrder(CKVMeas& meas);
 
 // The tuplet form of a symbol: the high half of its 32-bit word.
 inline WORD FormOf(const CKVMsg& msg)
