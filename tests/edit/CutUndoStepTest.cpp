@@ -18,12 +18,12 @@ protected:
     void SetUp() override
     {
         SelectionTest::SetUp();
-        // A note in measure 2 whose start times were left behind by an
-        // earlier edit: timing the measure afresh would move them.
+        // A note in measure 2 whose start time was left behind by an
+        // earlier edit: timing the measure afresh would move it. Its
+        // performed start is the one reading the score gives it.
         stale = kvtest::EnterNote(Meas(0, 2), {.start = 0, .y = -8});
         ASSERT_NE(stale, nullptr);
         stale->m_nStartTime = 120;
-        stale->m_nPerformStart = 120;
     }
 
     void TearDown() override
@@ -47,7 +47,7 @@ protected:
         ASSERT_FALSE(selhit::Selects(*Record(0), Block(0), Meas(0, 2)));
         const std::vector<std::string> problems = kvtest::CheckedStep(Doc(), command);
         EXPECT_TRUE(problems.empty()) << kvtest::Joined(problems);
-        EXPECT_EQ(stale->m_nPerformStart, 120) << "measure 2 was timed afresh";
+        EXPECT_EQ(stale->m_nStartTime, 120) << "measure 2 was timed afresh";
     }
 
     void Cut()

@@ -21,9 +21,9 @@ bool JoinsById(BYTE kind)
 
 class Dumper {
 public:
-    Dumper(CKVDoc& doc, bool staffNames)
+    Dumper(CKVDoc& doc, bool staffNames, bool ossiaBottoms)
         : m_doc(doc), m_system(doc.m_arrSystem.GetSize() > 0 ? doc.m_arrSystem.GetAt(0) : nullptr),
-          m_staffNames(staffNames)
+          m_staffNames(staffNames), m_ossiaBottoms(ossiaBottoms)
     {
     }
 
@@ -245,9 +245,10 @@ private:
     void DumpBlock(int depth, CKVBlock& block)
     {
         const bool ossia = block.m_byKind != CKVBlock::KIND_NORMAL;
-        Line(depth, "block kind %u first %d count %d rect %d,%d,%d,%d", block.m_byKind, block.m_nFirstMeas,
+        const std::string bottom = ossia && !m_ossiaBottoms ? "-" : std::to_string(block.m_rcBlock.bottom);
+        Line(depth, "block kind %u first %d count %d rect %d,%d,%d,%s", block.m_byKind, block.m_nFirstMeas,
              block.m_nMeasCount, static_cast<int>(block.m_rcBlock.left), static_cast<int>(block.m_rcBlock.top),
-             static_cast<int>(block.m_rcBlock.right), static_cast<int>(block.m_rcBlock.bottom));
+             static_cast<int>(block.m_rcBlock.right), bottom.c_str());
         for (short s = 0; s < block.GetStaffNum(); ++s) {
             CKVStaff* staff = block.GetStaff(s);
             int value = -20;
@@ -291,15 +292,16 @@ private:
     CKVDoc& m_doc;
     CKVSystem* m_system;
     bool m_staffNames;
+    bool m_ossiaBottoms;
     std::map<DWORD, int> m_order;
     std::string m_out;
 };
 
 } // namespace
 
-std::string CanonicalDump(CKVDoc& doc, bool staffNames)
+std::string CanonicalDump(CKVDoc& doc, bool staffNames, bool ossiaBottoms)
 {
-    return Dumper(doc, staffNames).Run();
+    return Dumper(doc, staffNames, ossiaBottoms).Run();
 }
 
 } // namespace kvtest

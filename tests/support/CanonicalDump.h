@@ -12,6 +12,8 @@
 //
 // Without staff names, the name symbols of the staves are left out, as if
 // no staff had one: writing gives a staff made by a command its own.
+// Without ossia bottoms, the bottom of each ossia block's rectangle is left
+// out: reading lays an ossia block out afresh from its staves.
 
 #include "Kvorel.h"
 
@@ -19,6 +21,6 @@
 
 namespace kvtest {
 
-std::string CanonicalDump(CKVDoc& doc, bool staffNames = true);
+std::string CanonicalDump(CKVDoc& doc, bool staffNames = true, bool ossiaBottoms = true);
 
 } // namespace kvtest

@@ -787,13 +787,13 @@ std::vector<std::string> ReloadProblems(CKVDoc& doc)
     std::unique_ptr<CKVDoc> loaded = Reloaded(doc);
     if (!loaded)
         return {"the score cannot be saved and loaded"};
-    // Writing gives a staff made by a command its name symbol, which reading
-    // keeps: such a score is compared from its first reload on.
-    std::unique_ptr<CKVDoc> again = UnnamedStaff(doc) ? Reloaded(*loaded) : nullptr;
-    if (UnnamedStaff(doc) && !again)
-        return {"the score cannot be saved and loaded twice"};
-    const std::string was = CanonicalDump(again ? *loaded : doc);
-    const std::string is = CanonicalDump(again ? *again : *loaded);
+    // Writing gives a staff made by a command its name symbol: where a staff
+    // has none, the name symbols are left out on both sides. Reading lays an
+    // ossia block out afresh, so its bottom follows the staff space of the
+    // score even where a font change that kept the pages left it as it was.
+    const bool names = !UnnamedStaff(doc);
+    const std::string was = CanonicalDump(doc, names, false);
+    const std::string is = CanonicalDump(*loaded, names, false);
     if (was == is)
         return {};
     // The first line that differs, to tell what changed.
