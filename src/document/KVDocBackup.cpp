@@ -175,11 +175,20 @@ int CKVDoc::SelMeasBackup(int clear)
             meas->ObjectBackup(kBackupRecorded, kBackupCrossStaff);
         SetInvalidRect(block, meas->GetCurBackupObj());
     });
-    // A selected staff that no block shows still goes with the selection.
+    // A selected staff that no block shows still goes with the selection,
+    // and so do the measures of a selected staff or measure a block hides.
     for (int i = 0; m_pSelRectArray && i < m_pSelRectArray->GetSize(); ++i) {
         SelRect* rec = static_cast<SelRect*>(m_pSelRectArray->GetAt(i));
-        if (rec && rec->nKind == SelRect::kStaff)
+        if (rec && rec->nKind == SelRect::kStaff) {
             backUpStaff(*rec);
+            continue;
+        }
+        const selhit::StaffSpan span = rec ? selhit::TakenApart(*this, *rec) : selhit::StaffSpan {};
+        for (LONG m = span.first; span.staff && m < span.end; ++m) {
+            CKVMeas* meas = span.staff->GetMeas(m);
+            if (meas && !IsMeasInOpenStep(meas))
+                meas->ObjectBackup(kBackupRecorded, kBackupCrossStaff);
+        }
     }
     SetSelBackup(0);
     return 1;

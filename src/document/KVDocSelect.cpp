@@ -697,15 +697,16 @@ void CollectNotesUnder(CKVMsg& msg, std::vector<CKVMsg*>& notes, int depth)
     });
 }
 
-// Takes the ties and slurs of the notes of one voice (0 every voice) of a
-// staff off both their notes before the voice leaves the staff, as the
-// delete on a rectangle does note by note: a partner of another voice, or
-// on another staff, stays and must not keep a half whose other note is gone.
-void ReleaseVoiceLinks(CKVDoc& doc, CKVStaff& staff, short voice)
+// Takes the ties and slurs of the notes of one voice (0 every voice) of
+// measures of a staff off both their notes before the voice leaves them, as
+// the delete on a rectangle does note by note: a partner of another voice,
+// or in another measure, stays and must not keep a half whose other note is
+// gone.
+void ReleaseVoiceLinks(CKVDoc& doc, const selhit::StaffSpan& span, short voice)
 {
-    for (LONG m = 0; m < staff.GetMeasNum(); ++m) {
+    for (LONG m = span.first; m < span.end; ++m) {
         std::vector<CKVMsg*> notes;
-        tickmath::ForEachChild(*staff.GetMeas(m), [&](CKVMsg* msg, short) {
+        tickmath::ForEachChild(*span.staff->GetMeas(m), [&](CKVMsg* msg, short) {
             if (CKVStaff::DelMsgTakes(*msg, voice))
                 CollectNotesUnder(*msg, notes, 0);
             return false;
@@ -733,10 +734,11 @@ void CKVDoc::SelFarEndBackup()
     std::set<const CKVMeas*> selected;
     for (int r = 0; r < m_pSelRectArray->GetSize(); ++r) {
         const SelRect& rec = *RecordAt(*m_pSelRectArray, r);
-        // A whole staff holds the measures no block shows as well.
-        if (rec.nKind == SelRect::kStaff) {
-            for (LONG m = 0; rec.pStaff && m < rec.pStaff->GetMeasNum(); ++m) {
-                CKVMeas* meas = rec.pStaff->GetMeas(m);
+        // A whole staff holds the measures no block shows as well, and a
+        // staff or measure a block hides the measures it hides.
+        if (const selhit::StaffSpan span = selhit::TakenApart(*this, rec); span.staff) {
+            for (LONG m = span.first; m < span.end; ++m) {
+                CKVMeas* meas = span.staff->GetMeas(m);
                 if (meas && selected.insert(meas).second)
                     order.push_back(meas);
             }
@@ -766,7 +768,8 @@ namespace {
 // without an image) is told to `record` first, which may change the tree
 // (the delete takes the record's page symbols there), and is read again
 // after it; then every measure the record reaches goes to `measure` with
-// the rectangle it is tested with, or the staff it takes whole to `staff`.
+// the rectangle it is tested with, or the measures it takes whole from one
+// staff (selhit::TakenApart) to `staff`.
 // A rectangle that names no page was copied on one page, the only one a
 // carried delete cuts.
 template <class Record, class Staff, class Measure>
@@ -780,13 +783,15 @@ void ForEachDeletePlace(CKVDoc& doc, const kvclip::Carried* carried, Record reco
         SelRect now = *RecordAt(*doc.m_pSelRectArray, r);
         if (carried && now.nKind == SelRect::kRect && !now.pPage && !(now.pPage = carried->page))
             continue;
-        // A whole staff goes whether or not a block shows it: the copy took
-        // all its measures.
-        if (now.nKind == SelRect::kStaff) {
-            if (now.pStaff)
-                staff(*now.pStaff);
+        // A whole staff goes whether or not a block shows it, and so do the
+        // measures of a staff or a measure that a block hides: the copy took
+        // them.
+        if (const selhit::StaffSpan span = selhit::TakenApart(doc, now); span.staff) {
+            staff(span);
             continue;
         }
+        if (now.nKind == SelRect::kStaff)
+            continue;
         selhit::ForEachMeas(doc, now, [&](const selhit::MeasPlace& place) {
             if (carried && now.nKind == SelRect::kRect &&
                 !carried->TakesStaff(*place.page, *place.block, place.staffIndex))
@@ -814,9 +819,9 @@ void CKVDoc::ForecastSelDelete(int voice, CVoiceRoom& room, const kvclip::Carrie
     };
     ForEachDeletePlace(
         *this, carried, [](int, const SelRect&) {},
-        [&](CKVStaff& staff) {
-            for (LONG m = 0; m < staff.GetMeasNum(); ++m) {
-                CKVMeas* meas = staff.GetMeas(m);
+        [&](const selhit::StaffSpan& span) {
+            for (LONG m = span.first; m < span.end; ++m) {
+                CKVMeas* meas = span.staff->GetMeas(m);
                 add(staffed, meas);
                 tickmath::ForEachChild(*meas, [&](CKVMsg* msg, short) {
                     if (CKVStaff::DelMsgTakes(*msg, static_cast<short>(voice)))
@@ -874,14 +879,14 @@ int CKVDoc::DeleteSelection(int voice, const kvclip::Carried* carried)
             if (rec.nKind == SelRect::kMeas)
                 m_nCaretPos = 0;
         },
-        [&](CKVStaff& staff) {
-            ReleaseVoiceLinks(*this, staff, static_cast<short>(voice));
-            staff.DelMsg(static_cast<short>(voice));
+        [&](const selhit::StaffSpan& span) {
+            ReleaseVoiceLinks(*this, span, static_cast<short>(voice));
+            span.staff->DelMsg(static_cast<short>(voice), span.first, span.end);
             // The notes of the voices that stay no longer read the
             // accidentals the deleted notes wrote.
             std::vector<CKVMeas*> spelled;
-            for (LONG m = 0; m < staff.GetMeasNum(); ++m) {
-                if (CKVMeas* meas = staff.GetMeas(m); meas && tielink::MayChangeNow(*meas)) {
+            for (LONG m = span.first; m < span.end; ++m) {
+                if (CKVMeas* meas = span.staff->GetMeas(m); meas && tielink::MayChangeNow(*meas)) {
                     meas->UpdateNoteKeySignature(kKeepSpelling, kKeepStep, kReorderChords, 0);
                     spelled.push_back(meas);
                 }

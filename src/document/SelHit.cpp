@@ -10,7 +10,10 @@
 #include "model/KVMsg.h"
 #include "model/KVPage.h"
 #include "model/KVStaff.h"
+#include "model/MeasPlace.h"
 #include "model/TickMath.h"
+
+#include <algorithm>
 
 namespace selhit {
 
@@ -250,6 +253,33 @@ bool Selects(const SelRect& rec, CKVBlock* block, CKVMeas* meas)
     default:
         return false;
     }
+}
+
+StaffSpan TakenApart(CKVDoc& doc, const SelRect& rec)
+{
+    StaffSpan span;
+    if (rec.nKind == SelRect::kStaff) {
+        if (rec.pStaff)
+            span = {rec.pStaff, 0, rec.pStaff->GetMeasNum()};
+        return span;
+    }
+    if (rec.nKind == SelRect::kBlockStaff && rec.pStaff && rec.pBlock) {
+        const LONG first = rec.pBlock->m_nFirstMeas;
+        span = {rec.pStaff, first, std::min<LONG>(first + rec.pBlock->m_nMeasCount, rec.pStaff->GetMeasNum())};
+    } else if (rec.nKind == SelRect::kMeas && rec.pMeas) {
+        CKVStaff* staff = measplace::StaffOf(*rec.pMeas);
+        const int index = measplace::IndexOnStaff(staff, rec.pMeas);
+        if (index >= 0)
+            span = {staff, index, index + 1};
+    }
+    if (!span.staff || span.first >= span.end)
+        return {};
+    bool shown = false;
+    ForEachMeas(doc, rec, [&](const MeasPlace& place) {
+        shown = Selects(rec, place.block, place.meas);
+        return !shown;
+    });
+    return shown ? StaffSpan {} : span;
 }
 
 } // namespace selhit

@@ -120,4 +120,18 @@ bool Covers(const SelRect& rec, const MeasPlace& place);
 // each measure. visit returns false to stop the walk.
 void ForEachMeas(CKVDoc& doc, const SelRect& rec, const std::function<bool(const MeasPlace&)>& visit);
 
+// The measures of one staff that a record takes whole however the blocks
+// show them: every measure of a staff in the whole score, the block's
+// measures of a staff the block hides, or a measure that no block of the
+// record's page shows (a delete of measures may move it to another page).
+// The copy of the record takes them from the staff itself, and so must the
+// backup and the delete of the selection. No staff when the blocks show all
+// the record takes, which the walk over the blocks then finds.
+struct StaffSpan {
+    CKVStaff* staff = nullptr;
+    LONG first = 0;
+    LONG end = 0;
+};
+StaffSpan TakenApart(CKVDoc& doc, const SelRect& rec);
+
 } // namespace selhit

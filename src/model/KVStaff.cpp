@@ -387,7 +387,12 @@ void CKVStaff::GetMemorySize(DWORD& total)
 
 void CKVStaff::DelMsg(short voice)
 {
-    for (int m = 0; m < m_arrMeas.GetSize(); ++m) {
+    DelMsg(voice, 0, m_arrMeas.GetSize());
+}
+
+void CKVStaff::DelMsg(short voice, LONG first, LONG end)
+{
+    for (LONG m = std::max<LONG>(first, 0); m < end && m < m_arrMeas.GetSize(); ++m) {
         CKVMeas* meas = m_arrMeas.GetAt(m);
         if (voice == 0) {
             meas->RemoveAllMsg();

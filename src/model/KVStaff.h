@@ -73,8 +73,10 @@ public:
     void GetMemorySize(DWORD& total);
     // Removes the symbols of every measure that DelMsgTakes names, a beam
     // group or chord with its members; the groups of other voices stay as
-    // they are. Voice 0 removes every symbol of every measure.
+    // they are. Voice 0 removes every symbol of every measure. With a range,
+    // of the measures [first, end) alone.
     void DelMsg(short voice);
+    void DelMsg(short voice, LONG first, LONG end);
     // Whether DelMsg(voice) removes a symbol that stands in a measure of
     // the staff: one of the voice but a clef change, or any for voice 0.
     static bool DelMsgTakes(const CKVMsg& msg, short voice);

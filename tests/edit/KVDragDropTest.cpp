@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -175,35 +176,66 @@ TEST_F(DragDropTest, AMoveOrACopyIsUndoneInOneStep)
         }
     }
 
-    // A whole staff that no block shows: a move takes away all it carried,
-    // and undo brings it back, as for a staff on view. Before, the copy took
-    // the staff while its backup and delete, which walk the blocks, found
-    // none of its measures, and the music came out twice.
-    auto notes = [&](int staff) {
+    // Music the blocks hide: a whole staff that no block shows, a staff of a
+    // block that hides it (selected, then hidden with the selected staves),
+    // a measure of a staff no block shows. A move takes away all it carried,
+    // and undo brings it back, as for music on view. Before, the copy took
+    // the music from the staff while its backup and delete, which walk the
+    // blocks, found none of its measures, and the music came out twice.
+    auto notes = [&](int staff, LONG first = 0, LONG end = -1) {
         size_t count = 0;
-        for (LONG m = 0; m < score->Staff(staff)->GetMeasNum(); ++m)
+        for (LONG m = first; m < (end < 0 ? score->Staff(staff)->GetMeasNum() : end); ++m)
             count += Timed(Meas(staff, m)).size();
         return count;
     };
-    for (int move : {kMove, kCopy}) {
-        SCOPED_TRACE(std::string(move ? "move" : "copy") + " of a staff hidden everywhere");
-        FillMeasure(Meas(0, 3));
+    const auto hideEverywhere = [&] {
         unsigned char flags[] = {1, 0};
         Doc().StaffHide(0, 1, flags);
-        ASSERT_EQ(Page(0)->GetBlock(0)->GetStaffNum(), 1);
-        const size_t source = notes(0);
-        const size_t target = notes(1);
-        kvtest::ExpectRoundTrip(Doc(), [&] {
+    };
+    // The drop goes to staff 1, the first that block 2 shows or the second.
+    // Block 1 holds measures 3 to 5.
+    const struct {
+        const char* name;
+        std::function<void()> hide;
+        std::function<void()> select;
+        LONG first;
+        LONG end;
+        int dropStaff;
+    } hidden[] = {
+        {"a staff hidden everywhere", hideEverywhere, [&] { SelectStaff(0); }, 0, -1, 0},
+        {"a staff its block hides",
+         [&] {
+             SelectBlockStaff(0, 1);
+             Doc().StaffHide(0, 0, nullptr);
+         },
+         [] {}, 3, 6, 1},
+        {"a measure no block shows", hideEverywhere, [&] { SelectMeas(0, 3); }, 3, 4, 0},
+    };
+    int to = 6;
+    for (const auto& row : hidden) {
+        for (int move : {kMove, kCopy}) {
+            SCOPED_TRACE(std::string(move ? "move" : "copy") + " of " + row.name);
+            if (Timed(Meas(0, 3)).empty())
+                FillMeasure(Meas(0, 3));
             Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
-            SelectStaff(0);
-            ASSERT_EQ(Drag(move), 1);
-            CursorAt(0, 6);
-            ASSERT_EQ(Drop(), 1);
-        });
-        EXPECT_EQ(notes(0), move ? 0u : source);
-        EXPECT_EQ(notes(1), target + source);
-        Doc().StaffVisible(0, 0, nullptr);
-        Doc().ResetBackup();
+            row.hide();
+            ASSERT_EQ(Doc().GetBlockByMeas(Meas(1, 3))->GetStaffNum(), 1);
+            const size_t source = notes(0);
+            const size_t taken = notes(0, row.first, row.end);
+            const size_t target = notes(1);
+            kvtest::ExpectRoundTrip(Doc(), [&] {
+                row.select();
+                ASSERT_EQ(Drag(move), 1);
+                CursorAt(row.dropStaff, to);
+                ASSERT_EQ(Drop(), 1);
+            });
+            EXPECT_EQ(notes(0), move ? source - taken : source);
+            EXPECT_EQ(notes(1), target + taken);
+            Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
+            Doc().StaffVisible();
+            Doc().ResetBackup();
+        }
+        ++to;
     }
 }
 

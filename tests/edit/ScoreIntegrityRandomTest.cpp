@@ -36,8 +36,10 @@
 // caret too), nudge, tie, slur, drawn key or measure insertion that returns
 // 0, a line drop that adds no line) must leave the document as it was, but
 // for what its own steps do before they may refuse. A cut's image carries
-// all the notes and rests the cut takes away. A drag move keeps the notes and
-// rests it moves: its image carries all it takes away, a refused drop leaves
+// all the notes and rests the cut takes away, and the cut takes away every
+// note its image carries (the rests a measure keeps may stay). A drag move
+// keeps the notes and rests it moves: its image carries all it takes away and
+// the move all the notes its image carries, a refused drop leaves
 // none of them out of the score, and a drop without overwrite whose image
 // lands whole puts all of them in (notes dropped onto a drum staff from
 // another staff with the keys the kit gives their places).
@@ -453,6 +455,16 @@ Contents Less(const Contents& from, const Contents& than)
             more[id] = count - less;
     }
     return more;
+}
+
+// The notes of `contents`, its rests left out.
+Contents NotesOnly(const Contents& contents)
+{
+    Contents notes;
+    for (const auto& [id, count] : contents)
+        if (!std::get<1>(id))
+            notes.emplace(id, count);
+    return notes;
 }
 
 // Whether a measure holds rests and nothing else: a note entered there may
@@ -1323,8 +1335,9 @@ protected:
                 return;
             const std::unique_ptr<CKVSystem> carried = ReadImage(image);
             const Contents held = carried ? ImageContents(*carried) : Contents();
-            ReportMissing("a cut takes away", Less(before, NotesAndRests(Doc())),
-                          "that its image does not carry", held);
+            const Contents taken = Less(before, NotesAndRests(Doc()));
+            ReportMissing("a cut takes away", taken, "that its image does not carry", held);
+            ReportMissing("a cut leaves", NotesOnly(held), "that its image carries", taken);
         });
         if (imageSize == 0 || HasFailure())
             return;
@@ -1396,9 +1409,11 @@ protected:
                 return;
             std::unique_ptr<CKVSystem> image = DragImage();
             const Contents taken = move ? Less(before, NotesAndRests(Doc())) : Contents();
-            if (move && image)
-                ReportMissing("a drag move takes away", taken, "that its image does not carry",
-                              ImageContents(*image));
+            if (move && image) {
+                const Contents carried = ImageContents(*image);
+                ReportMissing("a drag move takes away", taken, "that its image does not carry", carried);
+                ReportMissing("a drag move leaves", NotesOnly(carried), "that its image carries", taken);
+            }
             // The host puts the cursor where the mouse lets go.
             MoveCursor();
             const int overwrite = Pick(2);
