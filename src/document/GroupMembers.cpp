@@ -19,7 +19,7 @@ void ReplaceByMember(CKVObject& holder, CKVMsg& container, short memberIndex)
     const BYTE owner = container.m_arrMsgRef.GetAt(memberIndex)->byOwner;
     container.RemoveAt(memberIndex);
     member->m_wFlag = static_cast<WORD>(member->m_wFlag & ~(MSGFLAG_CHORD_MEMBER | MSGFLAG_BEAM_MEMBER));
-    tickmath::TakeChordGrace(container, *member);
+    tickmath::StandAsChord(container, *member);
     // The member takes the parent the container had among the holder's
     // members: the measure's walk keys a symbol whose parent is a chord or
     // group by that container's place, so a chord dissolved in a beam group

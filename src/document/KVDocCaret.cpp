@@ -275,13 +275,17 @@ void CKVDoc::LinkGraceNotes(CKVMsg& tmpl, CKVMsg& note)
         // spacing that follows places it, and the links follow the places.
         // It was keyed where it was entered; set on the other side of a
         // clef change it keeps that key, or the spacing would take the
-        // letter it shows there for the one to keep.
+        // letter it shows there for the one to keep. A note that joined a
+        // grace chord stands where the chord stands, and the chord still
+        // leads into the note it led into.
         CKVMeas* meas = tickmath::MeasureOf(&note);
         std::optional<spacing::ClefSides> sides;
         if (meas)
             sides.emplace(*meas);
-        note.SetNotePos(main->m_nPosX);
-        note.SetStartTimeByXPos();
+        if (!note.GetChord()) {
+            note.SetNotePos(main->m_nPosX);
+            note.SetStartTimeByXPos();
+        }
         if (meas) {
             sides->KeepSteps();
             meas->LinkGraceNotesByPlace();

@@ -93,18 +93,22 @@ inline bool IsGrace(const CKVMsg& msg)
     return (msg.m_byKind == MSG_NOTE || msg.m_byKind == MSG_CHORD) && (msg.m_wFlag & MSGFLAG_GRACE) != 0;
 }
 
-// Gives a note that leaves its chord the chord's grace flag. While it stands
-// in the chord only the chord's flag says whether it sounds as a grace note:
-// making a chord and toggling a chord's grace leave the notes' own flags as
-// they were, and a stored file may hold a chord whose notes disagree with it.
-// Standing alone, the note must sound as it did in the chord.
-inline void TakeChordGrace(const CKVObject& container, CKVMsg& member)
+// Gives a note that leaves its chord the chord's grace flag, place and
+// start. While it stands in the chord only the chord's say whether it sounds
+// as a grace note and where: making a chord and toggling a chord's grace
+// leave the notes' own flags as they were, and a stored file may hold a
+// chord whose notes disagree with it. Standing alone, the note must sound
+// and stand as it did in the chord.
+inline void StandAsChord(const CKVObject& container, CKVMsg& member)
 {
     if (container.m_byObjKind != OBJ_MSG || member.m_byKind != MSG_NOTE)
         return;
     const CKVMsg& chord = static_cast<const CKVMsg&>(container);
-    if (chord.m_byKind == MSG_CHORD)
-        member.m_wFlag = static_cast<WORD>((member.m_wFlag & ~MSGFLAG_GRACE) | (chord.m_wFlag & MSGFLAG_GRACE));
+    if (chord.m_byKind != MSG_CHORD)
+        return;
+    member.m_wFlag = static_cast<WORD>((member.m_wFlag & ~MSGFLAG_GRACE) | (chord.m_wFlag & MSGFLAG_GRACE));
+    member.m_nPosX = chord.m_nPosX;
+    member.m_nStartTime = chord.m_nStartTime;
 }
 
 // A grace note or chord, or a group of them: IsGrace with beam groups.

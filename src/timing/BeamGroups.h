@@ -84,7 +84,7 @@ inline CKVMsg* HandBackAt(CKVObject& container, short index, CKVMeas& meas)
     MsgRef* ref = container.m_arrMsgRef.GetAt(index);
     container.m_arrMsgRef.RemoveAt(index);
     ClearMemberMarks(*member);
-    tickmath::TakeChordGrace(container, *member);
+    tickmath::StandAsChord(container, *member);
     member->m_pSystem = meas.m_pSystem;
     member->m_pParent = &meas;
     member->m_byParentKind = OBJ_MEAS;
@@ -109,7 +109,7 @@ inline bool HandBack(CKVObject& container, CKVMsg* member, CKVMeas& meas)
 inline void ReturnToMeasure(CKVObject& container, CKVMsg* member, CKVMeas& meas)
 {
     ClearMemberMarks(*member);
-    tickmath::TakeChordGrace(container, *member);
+    tickmath::StandAsChord(container, *member);
     if (meas.AddMsg(member, kHolderOwns) != 0)
         Unlink(container, member);
     else if (!HandBack(container, member, meas))

@@ -471,7 +471,7 @@ CKVMsg* CKVMeas::UpdateChordToNote(CKVMsg* chord)
     if (!note)
         return nullptr;
     *note = *first;
-    tickmath::TakeChordGrace(*chord, *note);
+    tickmath::StandAsChord(*chord, *note);
     return note;
 }
 

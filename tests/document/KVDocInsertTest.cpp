@@ -262,19 +262,26 @@ TEST_F(KVDocDeleteTest, ChordsAndGroupsGiveUpTheirMembers)
     EXPECT_GE(tielink::IndexOfChild(*meas, d5), 0);
     EXPECT_EQ(Count(*d5, MSG_LYRIC), 1);
 
-    // The note a chord leaves sounds as the chord did, whatever its own
-    // grace flag says: a grace chord made of a grace note and a timed one
-    // keeps the timed one's flag, and the reverse.
+    // The note a chord leaves sounds and stands as the chord did, whatever
+    // its own grace flag and place say: a grace chord made of a grace note
+    // and a timed one keeps the timed one's flag, and the reverse; a note
+    // left elsewhere comes to the chord's place and start.
     for (const WORD chordFlag : {WORD {MSGFLAG_GRACE}, WORD {0}}) {
         SCOPED_TRACE(chordFlag ? "a grace chord" : "a timed chord");
         CKVMsg* odd = score->Chord(meas, {.x = 128}, {-12, -18});
         odd->m_wFlag = static_cast<WORD>(odd->m_wFlag | chordFlag);
+        meas->UpdateStartTime(odd->m_byVoice, 1, 1, kPerformedStartStays);
+        const short start = odd->m_nStartTime;
         CKVMsg* left = odd->GetMsg(1);
         left->m_wFlag = static_cast<WORD>((left->m_wFlag & ~MSGFLAG_GRACE) | (MSGFLAG_GRACE - chordFlag));
+        left->m_nPosX = 192;
+        left->m_nStartTime = static_cast<short>(start + 240);
         doc.m_pLastMember = odd;
         doc.DeleteMsg(odd->GetMsg(0), 1);
         ASSERT_GE(tielink::IndexOfChild(*meas, left), 0);
         EXPECT_EQ(left->m_wFlag & MSGFLAG_GRACE, chordFlag);
+        EXPECT_EQ(left->m_nPosX, 128);
+        EXPECT_EQ(left->m_nStartTime, start);
         doc.m_pLastMember = nullptr;
         doc.DeleteMsg(left, 1);
     }
