@@ -279,6 +279,7 @@ CKVMsg* CKVMeas::InsertNewNoteMsg(CKVMsg& tmpl, short direction, int placement, 
     SetJoinPermission(fits ? 1 : 0);
     // Read before the join frees the rest.
     const short restPlace = atRest ? rest->m_nPosX : 0;
+    const short restStart = atRest ? rest->m_nStartTime : 0;
 
     // The notes already here keep their sounds where the new one's time
     // sets them on the other side of a clef change.
@@ -293,8 +294,15 @@ CKVMsg* CKVMeas::InsertNewNoteMsg(CKVMsg& tmpl, short direction, int placement, 
     // The mouse hits a rest some way off its place, where a crowded measure
     // holds the grace notes of the symbol after it: the note stands at the
     // rest's place, so that it takes the rest's grace notes and no others.
-    if (!joined && atRest && copy->m_byKind == MSG_NOTE)
+    // An entered note takes the rest's time too: where a measure with no
+    // room set the rest on the place of the note before it, the time read
+    // from the place is that note's, and the new note would be played ahead
+    // of it, between the note and its grace notes.
+    if (!joined && atRest && copy->m_byKind == MSG_NOTE) {
         copy->m_nPosX = restPlace;
+        if (!midiRead)
+            copy->UpdateStartTime(restStart, midiRead, kPerformedStartStays);
+    }
     if (!joined) {
         if (copy->m_byKind == MSG_NOTE && GetJoinPermission() == 0) {
             delete copy;

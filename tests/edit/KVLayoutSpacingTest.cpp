@@ -800,6 +800,25 @@ public:
         }
         EXPECT_NE(t.Doc().InsertNewNoteMsg(at, MSG_NOTE, 1, DUR_EIGHTH, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), nullptr);
     }
+    // A quarter entered with the mouse on a rest that a crowded measure set
+    // on the place of the note played before it, the rest listed first
+    // there, as a lower symbol at a place is.
+    static void EnterWithTheMouseOnARestAtTheNotesPlace(GraceLeadTest& t)
+    {
+        t.Cursor(0);
+        std::vector<CKVMsg*> symbols = tickmath::LiveChildren(*t.Live());
+        const auto rest =
+            std::find_if(symbols.begin(), symbols.end(), [](const CKVMsg* m) { return m->m_byKind == MSG_REST; });
+        auto& refs = t.Live()->m_arrMsgRef;
+        const int at = static_cast<int>(rest - symbols.begin());
+        MsgRef* ref = refs.GetAt(at);
+        refs.SetAt(at, refs.GetAt(at - 1));
+        refs.SetAt(at - 1, ref);
+        const POINT hit = t.HitOf(*rest);
+        EXPECT_NE(t.Doc().InsertNewNoteMsg({hit.x, hit.y + 16}, MSG_NOTE, 1, DUR_QUARTER, 1, 0, 0, 0, 0, 0, 0, 0,
+                                           0, 0, 0, 0),
+                  nullptr);
+    }
     static void PlaceByTimeAsADropDoes(GraceLeadTest& t)
     {
         t.BackedUp()->UpdatePos(1, kStemOfVoice, kPlaceByTime, 0);
@@ -866,6 +885,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 T::EnterWithTheMouseAfterAGraceNote},
                       GraceRow {"NoteEnteredWithTheMouseOnARestCrowdedByGraceNotes", "q0 r100 g101 g102 q110",
                                 T::EnterWithTheMouseOnACrowdedRest},
+                      GraceRow {"NoteEnteredWithTheMouseOnARestAtThePlaceOfTheNoteBefore", "q0 g90 q100 r100 q200",
+                                T::EnterWithTheMouseOnARestAtTheNotesPlace},
                       GraceRow {"VoicePlacedByTimeAsADropDoes", "q0 g100 q110 q160 q210",
                                 T::PlaceByTimeAsADropDoes},
                       GraceRow {"TwoGraceNotesSpacedByTime", "q0 g90 g100 q110 q160 q210", T::SpaceByTime},
