@@ -707,6 +707,50 @@ std::map<CKVMsg*, short> LeadingGraceShifts(CKVMeas& source, BYTE voice, short d
     return shifts;
 }
 
+// Single grace notes before the first pasted note of a voice that land
+// left of the old music staying before the caret draw together between
+// that music and the note, in piles of rising notes (LeadingGraceShifts);
+// where they need more piles than there are places, the pasted music from
+// its first note on moves right as far as the piles need, rather than
+// squeeze the grace notes into shared places out of their order.
+void MakeRoomForLeadingGraces(CKVMeas& target, CKVMeas& source, BYTE voice, short x, short fromX)
+{
+    const short staying = VoiceAtCaret(target, voice, fromX).LastStaying();
+    short first = SHRT_MAX;
+    int widest = SHRT_MIN;
+    for (CKVMsg* msg : tickmath::LiveChildren(source)) {
+        if (msg->m_byVoice != voice || !IsRhythmic(*msg))
+            continue;
+        widest = std::max<int>(widest, PlacesOf(*msg).second);
+        if (!IsGrace(*msg))
+            first = std::min(first, msg->m_nPosX);
+    }
+    if (staying == SHRT_MIN || first == SHRT_MAX)
+        return;
+    std::vector<CKVMsg*> leading;
+    for (CKVMsg* msg : tickmath::LiveChildren(source))
+        if (msg->m_byVoice == voice && IsGrace(*msg) && PlacesOf(*msg).first < first)
+            leading.push_back(msg);
+    const int floor = staying + 1;
+    const bool strays = std::any_of(leading.begin(), leading.end(),
+                                    [&](CKVMsg* msg) { return PlacesOf(*msg).first + x < floor; });
+    const bool single = std::none_of(leading.begin(), leading.end(),
+                                     [](CKVMsg* msg) { return msg->m_byKind == MSG_BEAM; });
+    if (!strays || !single)
+        return;
+    int piles = 1;
+    for (size_t i = 1; i < leading.size(); ++i)
+        if (leading[i]->m_nPosY > leading[i - 1]->m_nPosY)
+            ++piles;
+    const int room = x + first - 1 - floor;
+    const int extra = std::min(piles - 1 - room, SHRT_MAX - CKVMeas::SCALE - x - widest);
+    if (extra <= 0)
+        return;
+    for (CKVMsg* msg : tickmath::LiveChildren(source))
+        if (msg->m_byVoice == voice && tickmath::IsVoiceEntry(*msg) && PlacesOf(*msg).first >= first)
+            msg->OffsetX(static_cast<short>(extra));
+}
+
 // The ids of a pasted copy and of the symbols it holds.
 void EntryIdsOf(CKVMsg& copy, std::set<DWORD>& ids)
 {
@@ -801,6 +845,9 @@ CKVMeas* CKVMeas::CopyMsg(short x, unsigned char voice, CKVMeas* source, int ove
     source->m_nRealWidth = m_nRealWidth;
     source->m_nHeaderWidth = m_nHeaderWidth;
     FitPastedPlaces(*this, *source, voice, x, static_cast<short>(x - nCurStaffSpace));
+    for (int v = 1; v <= kVoices; ++v)
+        if (voice == 0 || v == voice)
+            MakeRoomForLeadingGraces(*this, *source, static_cast<BYTE>(v), x, static_cast<short>(x - nCurStaffSpace));
 
     // Where each voice's pasted music stands at the caret, and its length
     // in time as a share of the measure.

@@ -554,6 +554,21 @@ TEST_F(PasteOrderTest, PastedMusicStandsBetweenTheOldMusicAroundTheCaret)
            "C4 D4 grace:C4 grace:F4 grace:D4 grace:G4 grace:E4 grace:A4 grace:F4 grace:B4 grace:C4 grace:F4 "
            "grace:D4 grace:G4 E4"}},
          0, true},
+        {"ten grace notes falling before the pasted quarter, more of them than places after an old quarter",
+         [&] {
+             for (short i = 0; i < 10; ++i)
+                 score->Grace(Meas(0, 0), {.x = static_cast<short>(-50 + 5 * i), .y = kScale[9 - i],
+                                           .code = DUR_EIGHTH});
+             Quarter(Meas(0, 0), 0, kE4);
+             Quarter(Meas(0, 2), 0, kC4);
+             Quarter(Meas(0, 2), 118, kD4);
+             score->Settle();
+             return 0;
+         },
+         2, 128,
+         {{0, 1,
+           "C4 D4 grace:E5 grace:D5 grace:C5 grace:B4 grace:A4 grace:G4 grace:F4 grace:E4 grace:D4 grace:C4 E4"}},
+         0, true},
         {"two voices, a note deleted from the upper one",
          [&] {
              CKVMeas* m = Meas(0, 0);
