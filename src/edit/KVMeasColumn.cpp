@@ -264,27 +264,41 @@ public:
         }
     }
 
-    // After the move: each voice, one after the other, keeps its order.
+    // After the move: each voice, one after the other, keeps its order. A
+    // voice placed first does not yet see a tie from a voice placed after
+    // it, so every voice is placed once more within the places the others
+    // took: a voice that had to stand past its partner moves that partner on.
     void KeepOrders()
     {
+        std::map<const CKVMsg*, int> moved;
         for (auto& [voice, entries] : m_voices) {
-            std::vector<VoiceEntry> ordered = PlayingOrder(entries);
-            for (VoiceEntry& entry : ordered) {
-                entry.to = entry.msg->m_nPosX;
-                BoundByTies(entry);
-            }
-            const std::vector<int> places = VoiceOrder(ordered).Places();
-            for (size_t i = 0; i < ordered.size(); ++i) {
-                CKVMsg& msg = *ordered[i].msg;
-                if (places[i] != msg.m_nPosX)
-                    msg.SetNotePos(static_cast<short>(places[i]));
-                m_spots[&msg].now = msg.m_nPosX;
-                m_spots[&msg].placed = true;
-            }
+            for (const VoiceEntry& entry : entries)
+                moved[entry.msg] = entry.msg->m_nPosX;
+        }
+        for (int round = 0; round < 2; ++round) {
+            for (auto& [voice, entries] : m_voices)
+                KeepOrder(entries, moved);
         }
     }
 
 private:
+    void KeepOrder(const std::vector<VoiceEntry>& entries, const std::map<const CKVMsg*, int>& moved)
+    {
+        std::vector<VoiceEntry> ordered = PlayingOrder(entries);
+        for (VoiceEntry& entry : ordered) {
+            entry.to = moved.at(entry.msg);
+            BoundByTies(entry);
+        }
+        const std::vector<int> places = VoiceOrder(ordered).Places();
+        for (size_t i = 0; i < ordered.size(); ++i) {
+            CKVMsg& msg = *ordered[i].msg;
+            if (places[i] != msg.m_nPosX)
+                msg.SetNotePos(static_cast<short>(places[i]));
+            m_spots[&msg].now = msg.m_nPosX;
+            m_spots[&msg].placed = true;
+        }
+    }
+
     static std::vector<CKVMsg*> NotesOf(CKVMsg& entry)
     {
         if (entry.m_byKind == MSG_CHORD)
@@ -297,7 +311,7 @@ private:
     const Spot* PlacedPartner(const CKVMsg* note, const CKVMsg& entry) const
     {
         const auto e = note ? m_entryOf.find(note) : m_entryOf.end();
-        if (e == m_entryOf.end() || e->second == &entry)
+        if (e == m_entryOf.end() || e->second == &entry || e->second->m_byVoice == entry.m_byVoice)
             return nullptr;
         const auto spot = m_spots.find(e->second);
         return spot != m_spots.end() && spot->second.placed ? &spot->second : nullptr;
