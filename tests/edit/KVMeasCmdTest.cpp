@@ -616,6 +616,23 @@ TEST_F(ColumnTest, AColumnMoveKeepsWhatEachVoicePlays)
              return moved;
          },
          40, 0},
+        {"by time, the last of voice 2's eighths tied into a quarter of voice 1 that starts before the column "
+         "but stands right of them",
+         [&] {
+             score->Note(upper, {.x = 0, .y = -8});
+             CKVMsg* partner = score->Note(upper, {.x = 230, .y = 8});
+             CKVMsg* moved = nullptr;
+             CKVMsg* last = nullptr;
+             for (short i = 0; i < 8; ++i) {
+                 last = score->Note(upper, {.x = static_cast<short>(28 * i), .y = 8, .code = DUR_EIGHTH, .voice = 2});
+                 if (i == 4)
+                     moved = last;
+             }
+             score->Tie(last, partner);
+             lowerHalves();
+             return moved;
+         },
+         20, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
