@@ -3692,7 +3692,9 @@ protected:
         // read another key than it sounded, and the spelling judge holds it
         // to what it shows: one that wrote nothing and sounded the key of a tie the rule
         // now refuses reads its place alone, and one at a place and step it
-        // shares with another note may read the accidental that note writes.
+        // shares with another note may read the accidental that note writes,
+        // as may one after notes that stand together and wrote different
+        // accidentals at its step.
         // One that wrote nothing and comes back to the step of the note a
         // slur leads into it from continues that note, as a note a drag took
         // off its tie and back must: the picture cannot tell that slur from
