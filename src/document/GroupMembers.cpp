@@ -20,7 +20,10 @@ void ReplaceByMember(CKVObject& holder, CKVMsg& container, short memberIndex)
         return;
     const BYTE owner = container.m_arrMsgRef.GetAt(memberIndex)->byOwner;
     container.RemoveAt(memberIndex);
-    member->m_wFlag = static_cast<WORD>(member->m_wFlag & ~(MSGFLAG_CHORD_MEMBER | MSGFLAG_BEAM_MEMBER));
+    // The member takes the container's place, and with it its membership of
+    // a beam group that holds it.
+    member->m_wFlag = static_cast<WORD>((member->m_wFlag & ~(MSGFLAG_CHORD_MEMBER | MSGFLAG_BEAM_MEMBER)) |
+                                        (container.m_wFlag & MSGFLAG_BEAM_MEMBER));
     tickmath::StandAsChord(container, *member);
     // The member takes the parent the container had among the holder's
     // members: the measure's walk keys a symbol whose parent is a chord or
