@@ -3,6 +3,8 @@
 
 #include "document/GroupMembers.h"
 
+#include "document/RecordIO.h"
+
 #include "model/KVMeas.h"
 #include "model/KVMsg.h"
 #include "model/TickMath.h"
@@ -18,7 +20,10 @@ void ReplaceByMember(CKVObject& holder, CKVMsg& container, short memberIndex)
         return;
     const BYTE owner = container.m_arrMsgRef.GetAt(memberIndex)->byOwner;
     container.RemoveAt(memberIndex);
-    member->m_wFlag = static_cast<WORD>(member->m_wFlag & ~(MSGFLAG_CHORD_MEMBER | MSGFLAG_BEAM_MEMBER));
+    // The member takes the container's place, and with it its membership of
+    // a beam group that holds it.
+    member->m_wFlag = static_cast<WORD>((member->m_wFlag & ~(MSGFLAG_CHORD_MEMBER | MSGFLAG_BEAM_MEMBER)) |
+                                        (container.m_wFlag & MSGFLAG_BEAM_MEMBER));
     tickmath::StandAsChord(container, *member);
     // The member takes the parent the container had among the holder's
     // members: the measure's walk keys a symbol whose parent is a chord or
@@ -28,6 +33,43 @@ void ReplaceByMember(CKVObject& holder, CKVMsg& container, short memberIndex)
     const bool heldHere = holder.m_byObjKind == OBJ_MEAS || container.m_pParent == &holder;
     holder.InsertMsg(static_cast<short>(at + 1), member, owner, heldHere ? kParentHere : kParentAbove);
     holder.RemoveMsgAt(at);
+}
+
+void MoveLyrics(CKVMsg& from, CKVMsg& to)
+{
+    for (short i = static_cast<short>(from.GetMsgNum() - 1); i >= 0; --i) {
+        CKVMsg* child = from.GetMsg(i);
+        if (!child || child->m_byKind != MSG_LYRIC)
+            continue;
+        const BYTE owner = from.m_arrMsgRef.GetAt(i)->byOwner;
+        from.RemoveAt(i);
+        to.InsertMsg(to.GetMsgNum(), child, owner, kParentHere);
+    }
+}
+
+bool ReplaceChordOfOne(CKVObject& holder, CKVMsg& chord)
+{
+    if (chord.m_byKind != MSG_CHORD)
+        return false;
+    CKVMsg* note = nullptr;
+    int lyrics = 0;
+    for (CKVMsg* child : tickmath::LiveChildren(chord)) {
+        if (child->m_byKind == MSG_LYRIC) {
+            ++lyrics;
+        } else if (child->m_byKind == MSG_NOTE) {
+            if (note)
+                return false;
+            note = child;
+        }
+    }
+    if (!note || !kvrec::HasRoomFor(*note, lyrics))
+        return false;
+    MoveLyrics(chord, *note);
+    const short at = tielink::IndexOfChild(chord, note);
+    if (at < 0)
+        return false;
+    ReplaceByMember(holder, chord, at);
+    return true;
 }
 
 void GiveBackEndRests(CKVMeas& meas, CKVMsg& group)

@@ -145,19 +145,6 @@ CKVMeas* MeasOfSymbol(CKVMsg& msg)
     return tickmath::MeasureOf(&msg);
 }
 
-// Moves the lyric references of one note to another, ownership kept.
-void MoveLyrics(CKVMsg& from, CKVMsg& to)
-{
-    for (short i = static_cast<short>(from.GetMsgNum() - 1); i >= 0; --i) {
-        CKVMsg* child = from.GetMsg(i);
-        if (!child || child->m_byKind != MSG_LYRIC)
-            continue;
-        const BYTE owner = from.m_arrMsgRef.GetAt(i)->byOwner;
-        from.RemoveAt(i);
-        to.InsertMsg(to.GetMsgNum(), child, owner, kParentHere);
-    }
-}
-
 // The lyrics a symbol holds itself.
 int LyricsOf(CKVMsg& msg)
 {
@@ -390,7 +377,7 @@ void CKVDoc::DeleteMember(CKVMsg* msg, int respace)
     auto* holderMsg = holder != meas ? static_cast<CKVMsg*>(holder) : nullptr;
     if (holderMsg && holderMsg->m_byKind == MSG_CHORD && at == 0 && holder->GetMsgNum() > 1)
         if (CKVMsg* next = holder->GetMsg(1))
-            MoveLyrics(*msg, *next);
+            groupmembers::MoveLyrics(*msg, *next);
     holder->RemoveMsgAt(at);
     // A chord that keeps a note keeps its time: its voice stands where it
     // stood, and so do the links to the other voices' notes beside it.
@@ -405,13 +392,10 @@ void CKVDoc::DeleteMember(CKVMsg* msg, int respace)
         DeleteMsg(holderMsg, respace);
         return;
     }
-    if (holderMsg && holderMsg->m_byKind == MSG_CHORD && holder->GetMsgNum() == 1) {
+    if (holderMsg && holderMsg->m_byKind == MSG_CHORD) {
         CKVObject* chordHolder = m_pLastGroup && tielink::IndexOfChild(*m_pLastGroup, holderMsg) >= 0
                                      ? static_cast<CKVObject*>(m_pLastGroup) : meas;
-        if (CKVMsg* member = holder->GetMsg(0))
-            MoveLyrics(*holderMsg, *member);
-        groupmembers::ReplaceByMember(*chordHolder, *holderMsg, 0);
-        if (m_pLastMember == holderMsg)
+        if (groupmembers::ReplaceChordOfOne(*chordHolder, *holderMsg) && m_pLastMember == holderMsg)
             m_pLastMember = nullptr;
     } else if (holderMsg && holderMsg->m_byKind == MSG_BEAM) {
         // Rests at either end leave the group.

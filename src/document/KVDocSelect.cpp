@@ -477,9 +477,17 @@ private:
                 const short at = tielink::IndexOfChild(holder, &chord);
                 if (at >= 0)
                     holder.RemoveMsgAt(at);
-            } else if (bSelNoteDeleted) {
-                chord.ChangeNoteDirection(kStemOfVoice, 1);
+                return;
             }
+            if (!bSelNoteDeleted)
+                return;
+            // A chord left with one note gives way to it.
+            const std::vector<CKVMsg*> members = tickmath::Members(chord);
+            CKVMsg* note = members.size() == 1 ? members.front() : nullptr;
+            if (note && groupmembers::ReplaceChordOfOne(holder, chord))
+                note->ChangeNoteDirection(kStemOfVoice, 1);
+            else
+                chord.ChangeNoteDirection(kStemOfVoice, 1);
         }
 
         void GroupDone(CKVMsg& group)

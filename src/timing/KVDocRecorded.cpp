@@ -1,6 +1,7 @@
 // Recorded music brought into the score: a staff split by key or voice, and a
 // performance's measures written into measures.
 
+#include "document/GroupMembers.h"
 #include "document/KVDoc.h"
 
 #include "model/KVBlock.h"
@@ -637,6 +638,22 @@ void DropRestsOfEmptyMeasure(CKVMeas& meas)
     }
 }
 
+// A chord whose other notes went down stands as the note it kept, in its
+// measure or its beam group.
+void StandLoneNotes(CKVMeas& meas)
+{
+    for (DWORD id : tickmath::ChildIds(meas)) {
+        CKVMsg* msg = tickmath::Resolve(meas, id);
+        if (msg && msg->m_byKind == MSG_CHORD) {
+            groupmembers::ReplaceChordOfOne(meas, *msg);
+        } else if (msg && msg->m_byKind == MSG_BEAM) {
+            for (DWORD member : tickmath::ChildIds(*msg))
+                if (CKVMsg* chord = tickmath::Resolve(*msg, member); chord && chord->m_byKind == MSG_CHORD)
+                    groupmembers::ReplaceChordOfOne(*msg, *chord);
+        }
+    }
+}
+
 // The upper measure once its notes went down: each voice beamed again (but
 // one whose members could crowd the measure past its record once its groups
 // are broken, which keeps them) where its symbols stand, both measures
@@ -658,6 +675,7 @@ void SettleMeasures(CKVMeas& up, CKVMeas& down, bool moved, bool keepOriginal)
     }
     up.UpdateChord();
     DropEmptyGroups(up);
+    StandLoneNotes(up);
     down.UpdateChord();
     CentreLoneWholeRests(down);
     up.UpdatePos(0, 0, 0, 0);

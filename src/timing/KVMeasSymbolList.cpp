@@ -310,8 +310,13 @@ int CKVMeas::ProcInRect(CKVMsg* msg, short& index, int joinGroups)
             index = -1;
             return 1;
         }
-        if (chord->AddMsgToChord(msg) < 0)
+        if (chord->AddMsgToChord(msg) < 0) {
+            // The chord refused the note (no memory for its reference): the
+            // hit stands alone again rather than as a chord of one.
+            DisAssembleBeam(chord);
             index = -1;
+            return 1;
+        }
         chord->ChordDotOrder();
         chord->ChordKeyOrder();
         if (doc)

@@ -88,6 +88,12 @@ void CKVMeas::MakeChord(BYTE voice, short from, short to)
         }
     }
     sides.KeepSteps();
+    // Doubles refused may leave the chord one note: it stands as that note.
+    if (tickmath::Members(*chord).size() < 2) {
+        DisAssembleBeam(chord);
+        UpdateStartTime(voice, 1, 1, kPerformedStartStays);
+        return;
+    }
     chord->ChordYOrder();
     chord->ChordKeyOrder();
     chord->ChordDotOrder();

@@ -216,12 +216,17 @@ void PlaceAtKeyPastDrumClef(CKVMsg& note, int clef, CKVMeas& meas)
 // that reads under the new clef what it read under the old: its key,
 // letter and accidental stay, as a clef change moves the notes it reaches.
 // Spacing places notes by their time and a clef change by the note it
-// leads into, so a note may pass one.
-void KeepStepsPastClefs(CKVMeas& meas, CKVMeas* up, CKVMeas* down, const ClefSideMap& before)
+// leads into, so a note may pass one. A note that passes onto the clef of
+// a staff of its own number of lines writes no accidental there, as one
+// placed there from its key does, and one that passes off it shows a step
+// again: either changes what the notes after it at its step read, so the
+// answer tells that the measure is to be spelled.
+bool KeepStepsPastClefs(CKVMeas& meas, CKVMeas* up, CKVMeas* down, const ClefSideMap& before)
 {
     const StaffUnits units = UnitsOf(meas);
     if (Unspelled(meas, units))
-        return;
+        return false;
+    bool spell = false;
     int clef = meas.m_byInitClef;
     for (const auto& [key, msg] : SpelledInOrder(meas, up, down)) {
         if (msg->m_byKind == MSG_CLEF) {
@@ -231,6 +236,11 @@ void KeepStepsPastClefs(CKVMeas& meas, CKVMeas* up, CKVMeas* down, const ClefSid
         const auto was = before.find(msg->m_dwMsgId);
         if (was == before.end() || was->second.y != msg->m_nPosY || was->second.clef == clef)
             continue;
+        if ((clef == CKVStaff::CLEF_FREE_LINE) != (was->second.clef == CKVStaff::CLEF_FREE_LINE)) {
+            spell = true;
+            if (clef == CKVStaff::CLEF_FREE_LINE)
+                SetAccidentalCode(*msg, ACCI_NONE);
+        }
         int dy = 0;
         if (ClefShift(was->second.clef, clef, units, dy)) {
             MoveSteps(*msg, -dy / units.h, units);
@@ -242,6 +252,7 @@ void KeepStepsPastClefs(CKVMeas& meas, CKVMeas* up, CKVMeas* down, const ClefSid
         }
         msg->MakeNoteMarkCtrl();
     }
+    return spell;
 }
 
 // spacing::SpellOffKeyNotes, the neighbours above and below found, over
@@ -354,13 +365,12 @@ void StepOrder::SpellWhereChanged() const
         const bool spaced = &context == &m_contexts.front();
         if (!spaced && !tielink::MayChangeNow(*context.own))
             continue;
-        if (context.meas)
-            KeepStepsPastClefs(*context.own, context.up, context.down, context.clefs);
+        const bool passed = context.meas && KeepStepsPastClefs(*context.own, context.up, context.down, context.clefs);
         // A note no longer tied enters the order of its step.
         const bool untied = !tielink::SlurTiesTurnedRound(*context.own, context.tiedFromLater).empty();
         bool reorderable = false;
-        if ((context.meas || untied) &&
-            OrderAtSteps(*context.own, context.up, context.down, reorderable) != context.order)
+        if (passed || ((context.meas || untied) &&
+                       OrderAtSteps(*context.own, context.up, context.down, reorderable) != context.order))
             SpellPastBarLines(SpellOffKeyWith(*context.own, context.up, context.down));
     }
 }
@@ -378,7 +388,8 @@ void ClefSides::Take(const CKVMsg& note)
 
 void ClefSides::KeepSteps() const
 {
-    KeepStepsPastClefs(m_meas, m_meas.GetUpMeas(), m_meas.GetDownMeas(), m_clefs);
+    if (KeepStepsPastClefs(m_meas, m_meas.GetUpMeas(), m_meas.GetDownMeas(), m_clefs))
+        SpellOffKeyNotes(m_meas);
 }
 
 void SpellOffKeyNotes(CKVMeas& meas)

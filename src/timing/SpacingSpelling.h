@@ -80,7 +80,10 @@ private:
 // places its notes anew (and a new note among them): after, a note set on
 // the other side of a clef change moves to the step that reads its key,
 // letter and accidental under the clef now in force (KeepSteps), as a clef
-// change moves the notes it reaches.
+// change moves the notes it reaches. A note that passed onto or off the
+// clef of a staff of its own number of lines changes what the notes after
+// it read: the measure's notes that then show another key are spelled
+// (SpellOffKeyNotes).
 class ClefSides {
 public:
     explicit ClefSides(CKVMeas& meas);

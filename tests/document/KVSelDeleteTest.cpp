@@ -196,6 +196,27 @@ TEST_F(SelDeleteTest, ChordsKeepTheirUnhitNotes)
     CKVMsg* kept = live->GetMsg(0);
     EXPECT_EQ(Count(*kept, MSG_NOTE), 2);
 
+    // A chord of a beam group left with one note gives way to it: the note
+    // stands in the group at the chord's place and start, with its lyric.
+    CKVMeas* m3 = Meas(0, 2);
+    CKVMsg* group = score->Beam(m3, {.x = 0, .code = DUR_EIGHTH});
+    score->Note(group, {.x = 0, .y = -12, .code = DUR_EIGHTH});
+    CKVMsg* pair = score->Chord(group, {.x = 32, .code = DUR_EIGHTH}, {-12, -24});
+    score->Note(group, {.x = 64, .y = -12, .code = DUR_EIGHTH});
+    score->Symbol(pair, MSG_LYRIC, 32);
+    score->Settle();
+    const short start = pair->m_nStartTime;
+    pair->GetMsg(0)->m_nPosX = 40;
+    Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
+    SelectRect(Around(HitOf(pair->GetMsg(1))));
+    ASSERT_EQ(Doc().DeleteMsgOnSelRect(0), 1);
+    const std::vector<CKVMsg*> members = tickmath::Members(*Live(0, 2)->GetMsg(0));
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[1]->m_byKind, MSG_NOTE);
+    EXPECT_EQ(members[1]->m_nPosX, 32);
+    EXPECT_EQ(members[1]->m_nStartTime, start);
+    EXPECT_EQ(Count(*members[1], MSG_LYRIC), 1);
+
     Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
     SelectMeas(0, 0);
     ASSERT_EQ(Doc().DeleteMsgOnSelRect(0), 1);

@@ -272,6 +272,16 @@ TEST_F(GroupCmdTest, ANoteAChordRefusesTakesItsTiesAlong)
     ASSERT_TRUE(from);
     EXPECT_EQ(from->GetMsgNum(), 0);
     EXPECT_EQ(from->m_wFlag & MSGFLAG_TIE_START, 0);
+
+    // Twins alone: no chord of one is left, the note stands for itself.
+    score->Note(Meas(0, 2), {.x = 0, .y = -8});
+    score->Note(Meas(0, 2), {.x = 0, .y = -8});
+    score->Settle();
+    Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
+    SelectMeas(0, 2);
+    Doc().MakeChord(1);
+    EXPECT_TRUE(Children(Doc().GetMeasure(2, 0, 0), MSG_CHORD).empty());
+    EXPECT_EQ(Children(Doc().GetMeasure(2, 0, 0), MSG_NOTE).size(), 1u);
 }
 
 TEST_F(GroupCmdTest, AChordsNotesKeepNoMarkOfAnEarlierGroup)

@@ -1362,6 +1362,23 @@ TEST_F(NoteAttrTest, EveryNoteShowsItsKeyOnceACommandMovesAnAccidental)
              Doc().NoteSpaceOrder(0);
              ExpectNoTieEnd(LiveNote(0, 64, f4));
          }},
+        {"voice 1 spaced by time sets an F sharp, after a clef change that ends the unpitched clef the measure "
+         "starts under, before the clef change: it writes no sharp there, and the F after it writes its own",
+         [&] {
+             Meas(0, 0)->m_byInitClef = CKVStaff::CLEF_FREE_LINE;
+             score->ClefChange(Meas(0, 0), 8, 1);
+             note(64, f4, 1, ACCI_SHARP, kF4 + 1);
+             note(128, f4, 1, 0, kF4 + 1);
+             note(192, a4, 1, 0, kA4);
+             Meas(0, 0)->UpdateStartTime(1, 0, 0, 0);
+         },
+         [&] {
+             hostStepOver([&] { SelectMeas(0, 0); });
+             Doc().NoteSpaceOrder(1);
+             CKVMsg* passed = LiveNote(0, 0, f4);
+             ASSERT_NE(passed, nullptr);
+             EXPECT_EQ(passed->m_byAccidental & ACCI_CODE_MASK, ACCI_NONE);
+         }},
         {"a tie that already ran from a C of voice 1 back to an earlier C of voice 2 stays a tie when a quarter "
          "is pasted after both",
          [&] {

@@ -2417,7 +2417,8 @@ protected:
         const std::pair<short, short> range =
             selected.empty() ? std::pair<short, short> {1, 0} : std::pair<short, short> {*low, *high};
         const std::set<std::pair<BYTE, short>> tremoloEnds = TremoloEndsIn(*live(), range);
-        const std::vector<std::string> before = CarriedOutside(*live(), voice, range, tremoloEnds);
+        std::set<std::tuple<BYTE, short, short>> grouped;
+        const std::vector<std::string> before = CarriedOutside(*live(), voice, range, tremoloEnds, grouped);
         const std::set<std::tuple<short, short, bool>> outsideBefore = NotesOutside(*live(), voice, range);
         Run([&] {
             Doc().ResetBackup();
@@ -2431,7 +2432,7 @@ protected:
         if (!std::includes(outside.begin(), outside.end(), outsideBefore.begin(), outsideBefore.end()) ||
             InOneChord(*live(), voice))
             return;
-        const std::vector<std::string> after = CarriedOutside(*live(), voice, range, tremoloEnds);
+        const std::vector<std::string> after = CarriedOutside(*live(), voice, range, tremoloEnds, grouped);
         std::vector<std::string> changes;
         std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(changes));
         for (std::string& line : changes)
@@ -2502,9 +2503,11 @@ protected:
     // of the stretch may take from them), and the tremolos between them.
     // The notes of a group of `voice` that reaches into the stretch, and
     // those at the ends of a tremolo that did (`tremoloEnds`), are the
-    // stretch's to change.
+    // stretch's to change; `grouped` gathers the group's notes, which stay
+    // the stretch's when the chords leave one of them out of any group.
     static std::vector<std::string> CarriedOutside(CKVMeas& meas, BYTE voice, std::pair<short, short> range,
-                                                   const std::set<std::pair<BYTE, short>>& tremoloEnds)
+                                                   const std::set<std::pair<BYTE, short>>& tremoloEnds,
+                                                   std::set<std::tuple<BYTE, short, short>>& grouped)
     {
         auto inside = [&](short x) { return x >= range.first && x <= range.second; };
         std::vector<std::string> carried;
@@ -2515,12 +2518,15 @@ protected:
         }
         for (CKVMsg* msg : kvtest::OwnedSymbols(meas)) {
             const bool container = msg->m_byKind == MSG_BEAM || msg->m_byKind == MSG_CHORD;
-            if (msg->m_byKind == MSG_BEAM && msg->m_byVoice == voice && msg->m_nPosX <= range.second &&
-                msg->m_nPosX2 >= range.first)
-                continue;
+            const bool reaches = msg->m_byKind == MSG_BEAM && msg->m_byVoice == voice && msg->m_nPosX <= range.second &&
+                                 msg->m_nPosX2 >= range.first;
             for (CKVMsg* note : container ? kvtest::OwnedSymbols(*msg) : std::vector<CKVMsg*> {msg}) {
-                if (note->m_byKind != MSG_NOTE || inside(note->m_nPosX) ||
-                    tremoloEnds.count({note->m_byVoice, note->m_nPosX}))
+                if (note->m_byKind != MSG_NOTE)
+                    continue;
+                if (reaches)
+                    grouped.insert({note->m_byVoice, note->m_nPosX, note->m_nPosY});
+                if (reaches || inside(note->m_nPosX) || tremoloEnds.count({note->m_byVoice, note->m_nPosX}) ||
+                    grouped.count({note->m_byVoice, note->m_nPosX, note->m_nPosY}))
                     continue;
                 std::string kinds;
                 for (CKVMsg* child : kvtest::OwnedSymbols(*note))
@@ -3560,6 +3566,27 @@ protected:
                 place.natural + kvpitch::AccidentalShift(code) == key)
                 return true;
         }
+        // Nor can it tell apart the notes that wrote the accidental in force
+        // at its step last before it: one that writes nothing may read any
+        // of theirs.
+        if (kvpitch::AccidentalCodeOf(own->second.accidental) != ACCI_NONE)
+            return false;
+        const std::vector<DWORD>& before = own->second.before;
+        for (auto earlier = before.rbegin(); earlier != before.rend(); ++earlier) {
+            const auto writer = places.find(*earlier);
+            if (writer == places.end() || kvpitch::AccidentalCodeOf(writer->second.accidental) == ACCI_NONE)
+                continue;
+            std::set<int> written;
+            for (const auto& [other, place] : places) {
+                const int code = kvpitch::AccidentalCodeOf(place.accidental);
+                if (place.measure == writer->second.measure && place.x == writer->second.x &&
+                    place.start == writer->second.start && place.natural == own->second.natural && code != ACCI_NONE)
+                    written.insert(code);
+            }
+            return written.size() > 1 && std::any_of(written.begin(), written.end(), [&](int code) {
+                       return own->second.natural + kvpitch::AccidentalShift(code) == key;
+                   });
+        }
         return false;
     }
 
@@ -3665,7 +3692,9 @@ protected:
         // read another key than it sounded, and the spelling judge holds it
         // to what it shows: one that wrote nothing and sounded the key of a tie the rule
         // now refuses reads its place alone, and one at a place and step it
-        // shares with another note may read the accidental that note writes.
+        // shares with another note may read the accidental that note writes,
+        // as may one after notes that stand together and wrote different
+        // accidentals at its step.
         // One that wrote nothing and comes back to the step of the note a
         // slur leads into it from continues that note, as a note a drag took
         // off its tie and back must: the picture cannot tell that slur from

@@ -88,12 +88,17 @@ class Walk {
 public:
     explicit Walk(CKVDoc& doc) : m_doc(doc) {}
 
-    std::vector<std::string> StartTimes()
+    // What a command must leave as the score had it: start times in voice
+    // order and chords of two notes or more. A score built or read without
+    // them (a stored chord of one note is drawn as that note) is not the
+    // command's fault.
+    std::vector<std::string> CommandKeeps()
     {
         CollectStructure();
         for (CKVSystem* system : m_systemList)
             CollectSymbols(*system);
         CheckStartTimes();
+        CheckChords();
         return std::move(m_problems);
     }
 
@@ -483,6 +488,25 @@ private:
         }
     }
 
+    // A chord holds two notes or more, in a beam group, a tuplet or a grace
+    // group as much as alone: a chord left with one note stands for that
+    // note, and the code that looks for notes among a measure's or a group's
+    // members passes over it. Rests do not make a chord.
+    void CheckChords()
+    {
+        std::unordered_map<const CKVObject*, int> notes;
+        for (const CKVMsg* note : m_notes)
+            ++notes[m_ownerOf[note]];
+        for (const CKVMsg* msg : m_owned) {
+            if (msg->m_byKind != MSG_CHORD || notes[msg] >= 2)
+                continue;
+            CKVMeas* meas = tickmath::MeasureOf(msg);
+            Problem("a chord of voice " + std::to_string(msg->m_byVoice) + " at " +
+                    std::to_string(msg->m_nPosX) + (meas ? " in measure " + MeasName(*meas) : std::string()) +
+                    " holds " + std::to_string(notes[msg]) + " notes");
+        }
+    }
+
     // Re-timing a voice in position order gives each entry the sum of the
     // exact play times before it, rounded up; the stored start times must be
     // those. (Two entries at one position may stand in either order.)
@@ -726,13 +750,13 @@ std::vector<std::string> CheckedStep(CKVDoc& doc, const std::function<void()>& c
     } keep;
     const std::vector<unsigned char> before = SavedBytes(doc);
     const int closedBefore = doc.m_listBackup.GetCount();
-    // Start times are the command's to keep: those out of place before it
-    // (a score built without timing) are not its fault.
-    const std::vector<std::string> timesBefore = Walk(doc).StartTimes();
+    // Start times and chords are the command's to keep: those out of place
+    // before it (a score built without timing) are not its fault.
+    const std::vector<std::string> keptBefore = Walk(doc).CommandKeeps();
     command();
     Add(problems, "after the command", IntegrityProblems(doc));
-    for (const std::string& p : Walk(doc).StartTimes())
-        if (std::find(timesBefore.begin(), timesBefore.end(), p) == timesBefore.end())
+    for (const std::string& p : Walk(doc).CommandKeeps())
+        if (std::find(keptBefore.begin(), keptBefore.end(), p) == keptBefore.end())
             problems.push_back("after the command: " + p);
     const std::vector<unsigned char> after = SavedBytes(doc);
     const bool recorded = doc.m_arrBackup.GetSize() > 0 || doc.m_listBackup.GetCount() != closedBefore;

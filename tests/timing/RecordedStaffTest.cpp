@@ -279,6 +279,13 @@ public:
     {
         meas->SetTuplet(from, to, voice, 0x0203, 0, 0);
     }
+    // Two eighth chords of G3 and D5 beamed together, at x and 32 after it.
+    void BeamedChordsOfGAndD(CKVObject* parent, short x)
+    {
+        CKVMsg* group = score->Beam(parent, {.x = x, .code = DUR_EIGHTH});
+        ChordOfGAndD(group, x, DUR_EIGHTH, 0, 0);
+        ChordOfGAndD(group, static_cast<short>(x + 32), DUR_EIGHTH, 0, 0);
+    }
     // A chord of G3 and A3 at x, both below the split.
     CKVMsg* ChordOfGAndA(CKVObject* parent, short x, WORD flags, BYTE code = DUR_QUARTER)
     {
@@ -476,6 +483,13 @@ INSTANTIATE_TEST_SUITE_P(
                      k.ChordOfGAndA(m, 64, 0, DUR_EIGHTH);
                      k.ChordOfGAndA(m, 96, 0, DUR_16TH);
                      k.ChordOfGAndA(m, 112, 0, DUR_16TH);
+                     k.Rest(m, 128, DUR_HALF);
+                 }},
+        KeptRow {"BeamedChordsLeftOneNoteEachStoodAsNotesThatALoadMadeMembersOfTheGroup", 0, 0,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.Written(m, 0, -48, 74);
+                     k.BeamedChordsOfGAndD(m, 64);
                      k.Rest(m, 128, DUR_HALF);
                  }}),
     [](const ::testing::TestParamInfo<KeptRow>& info) { return std::string(info.param.fault); });
