@@ -13,7 +13,7 @@ void ResetBackupState()
     s_nReplayDirection = 0;
 }
 
-KvProcessReset s_reset("undo switches", &ResetBackupState);
+KvProcessReset s_resetBackupState("undo switches", &ResetBackupState);
 
 } // namespace
 

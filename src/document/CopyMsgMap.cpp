@@ -55,7 +55,7 @@ void ResetCopyLists()
     ClearCopyPendingRefs();
 }
 
-KvProcessReset s_reset("copied-message map and pending copy references", &ResetCopyLists);
+KvProcessReset s_resetCopyMsgMap("copied-message map and pending copy references", &ResetCopyLists);
 
 } // namespace
 

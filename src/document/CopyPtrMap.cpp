@@ -175,7 +175,7 @@ void DropValue(DWORD value)
         --values.At(value);
 }
 
-KvProcessReset s_reset("copy-pointer map", &ClearCopyPtrMap);
+KvProcessReset s_resetCopyPtrMap("copy-pointer map", &ClearCopyPtrMap);
 
 } // namespace
 

@@ -40,7 +40,7 @@ void ResetLog()
     TheLog().depth = 0;
 }
 
-KvProcessReset s_reset("deep copy change log", &ResetLog);
+KvProcessReset s_resetDeepCopy("deep copy change log", &ResetLog);
 
 void Undo(const Change& change)
 {

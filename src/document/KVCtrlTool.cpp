@@ -169,7 +169,7 @@ void ResetSettingsStatics()
     s_initialStatics.Restore();
 }
 
-KvProcessReset s_reset("settings options", &ResetSettingsStatics);
+KvProcessReset s_resetKVCtrlTool("settings options", &ResetSettingsStatics);
 
 } // namespace
 

@@ -33,7 +33,7 @@ void ResetDocGlobals()
     s_nLastLoadPos = -1;
 }
 
-KvProcessReset s_reset("document staff space and load progress", &ResetDocGlobals);
+KvProcessReset s_resetKVDoc("document staff space and load progress", &ResetDocGlobals);
 
 // Message of the load progress to the progress window.
 constexpr UINT kLoadProgressMessage = WM_USER + 1;

@@ -29,7 +29,7 @@ void ResetNoteMarkRightPos()
     nNoteMarkRightPos = 0;
 }
 
-KvProcessReset s_reset("note-mark position", &ResetNoteMarkRightPos);
+KvProcessReset s_resetKVDocCaret("note-mark position", &ResetNoteMarkRightPos);
 
 } // namespace
 

@@ -357,7 +357,7 @@ void RenumberTextFonts(CKVMsg* msg, const BYTE* fontMap, int pairs, int fontCoun
 }
 
 // Index of a staff in a list; -1 when it is not there.
-int IndexIn(CKVStaffPtrArray* list, CKVStaff* staff)
+int StaffIndexIn(CKVStaffPtrArray* list, CKVStaff* staff)
 {
     for (int i = 0; list && i < list->GetSize(); ++i) {
         if (list->GetAt(i) == staff)
@@ -464,7 +464,7 @@ short CKVDoc::ImportKVC(CFile* file, unsigned char* fontMap, unsigned char pairC
             CKVBlock* block = page->m_arrOssiaBlock.GetAt(b);
             std::vector<int> indices;
             for (short s = 0; block && s < block->GetStaffNum(); ++s)
-                indices.push_back(IndexIn(otherMaster->m_pOssiaStaffArray, block->GetStaff(s)));
+                indices.push_back(StaffIndexIn(otherMaster->m_pOssiaStaffArray, block->GetStaff(s)));
             ossiaIndex.push_back(indices);
         }
     }
@@ -496,7 +496,7 @@ short CKVDoc::ImportKVC(CFile* file, unsigned char* fontMap, unsigned char pairC
                 continue;
             block->m_pSystem = master;
             for (short s = 0; s < block->GetStaffNum(); ++s) {
-                const int index = IndexIn(otherMaster->m_pStaffArray, block->GetStaff(s));
+                const int index = StaffIndexIn(otherMaster->m_pStaffArray, block->GetStaff(s));
                 RebindBlockStaff(block, s, master->GetStaff(static_cast<short>(index)));
             }
             block->m_nFirstMeas = static_cast<short>(block->m_nFirstMeas + measures);

@@ -37,7 +37,7 @@ namespace {
 bool bSelNoteDeleted = false;
 const KvProcessReset kResetSelNoteDeleted("selection note deleted", [] { bSelNoteDeleted = false; });
 
-SelRect* RecordAt(CKVBackupPtrArray& list, int i)
+SelRect* SelRecordAt(CKVBackupPtrArray& list, int i)
 {
     return static_cast<SelRect*>(list.GetAt(i));
 }
@@ -126,7 +126,7 @@ void CKVDoc::AddSelRect(short kind, RECT* rect, CKVMeas* meas, CKVStaff* staff, 
         break;
     }
     for (int i = 0; add && i < m_pSelRectArray->GetSize(); ++i) {
-        if (Covered(*RecordAt(*m_pSelRectArray, i), kind, meas, staff, block))
+        if (Covered(*SelRecordAt(*m_pSelRectArray, i), kind, meas, staff, block))
             add = false;
     }
     SelRect* record = add ? KvNew<SelRect>(made) : nullptr;
@@ -134,7 +134,7 @@ void CKVDoc::AddSelRect(short kind, RECT* rect, CKVMeas* meas, CKVStaff* staff, 
         ReportOutOfMemory(1);
     if (record) {
         for (int i = m_pSelRectArray->GetSize() - 1; i >= 0; --i) {
-            SelRect* old = RecordAt(*m_pSelRectArray, i);
+            SelRect* old = SelRecordAt(*m_pSelRectArray, i);
             if (Replaced(*old, kind, staff, block)) {
                 delete old;
                 m_pSelRectArray->RemoveAt(i);
@@ -153,7 +153,7 @@ int CKVDoc::IsSelChanged()
     const int count = m_pSelRectArray->GetSize();
     bool same = m_arrSavedSelRect.GetSize() == count;
     for (int i = 0; same && i < count; ++i)
-        same = SameRecord(*m_arrSavedSelRect.GetAt(i), *RecordAt(*m_pSelRectArray, i));
+        same = SameRecord(*m_arrSavedSelRect.GetAt(i), *SelRecordAt(*m_pSelRectArray, i));
     const bool first = m_arrSavedSelRect.GetSize() == 0;
     if (same && !first)
         return 0;
@@ -161,7 +161,7 @@ int CKVDoc::IsSelChanged()
     // allocation keeps the saved selection as it was.
     CTypedPtrArray<CPtrArray, SelRect*> copies;
     for (int i = 0; i < count; ++i) {
-        SelRect* copy = KvNew<SelRect>(*RecordAt(*m_pSelRectArray, i));
+        SelRect* copy = KvNew<SelRect>(*SelRecordAt(*m_pSelRectArray, i));
         if (!copy) {
             for (int k = 0; k < copies.GetSize(); ++k)
                 delete copies.GetAt(k);
@@ -201,7 +201,7 @@ void CKVDoc::DropStaleSelRects()
     const TreeObjects tree(*this);
     bool dropped = false;
     for (int i = m_pSelRectArray->GetSize() - 1; i >= 0; --i) {
-        SelRect* rec = RecordAt(*m_pSelRectArray, i);
+        SelRect* rec = SelRecordAt(*m_pSelRectArray, i);
         if (rec && !tree.Gone(rec->pPage) && !tree.Gone(rec->pBlock) && !tree.Gone(rec->pStaff) &&
             !tree.Gone(rec->pMeas))
             continue;
@@ -222,7 +222,7 @@ int CKVDoc::IsStaffSelected(short index)
         return 0;
     CKVStaff* staff = master->GetStaff(index);
     for (int i = 0; staff && i < m_pSelRectArray->GetSize(); ++i) {
-        SelRect* rec = RecordAt(*m_pSelRectArray, i);
+        SelRect* rec = SelRecordAt(*m_pSelRectArray, i);
         if (rec->nKind == SelRect::kBlockStaff || rec->nKind == SelRect::kStaff) {
             if (rec->pStaff == staff)
                 return 1;
@@ -245,7 +245,7 @@ int CKVDoc::IsEnableStaffHide()
     for (short b = 0; b < page->GetBlockNum(); ++b) {
         CKVBlock* block = page->GetBlock(b);
         for (int i = 0; block && i < m_pSelRectArray->GetSize(); ++i) {
-            SelRect* rec = RecordAt(*m_pSelRectArray, i);
+            SelRect* rec = SelRecordAt(*m_pSelRectArray, i);
             if (rec->nKind != SelRect::kBlockStaff && rec->nKind != SelRect::kStaff)
                 continue;
             for (short s = 0; s < block->GetStaffNum(); ++s) {
@@ -741,7 +741,7 @@ void CKVDoc::SelFarEndBackup()
     std::vector<CKVMeas*> order;
     std::set<const CKVMeas*> selected;
     for (int r = 0; r < m_pSelRectArray->GetSize(); ++r) {
-        const SelRect& rec = *RecordAt(*m_pSelRectArray, r);
+        const SelRect& rec = *SelRecordAt(*m_pSelRectArray, r);
         // A whole staff holds the measures no block shows as well, and a
         // staff or measure a block hides the measures it hides.
         if (const selhit::StaffSpan span = selhit::TakenApart(*this, rec); span.staff) {
@@ -784,11 +784,11 @@ template <class Record, class Staff, class Measure>
 void ForEachDeletePlace(CKVDoc& doc, const kvclip::Carried* carried, Record record, Staff staff, Measure measure)
 {
     for (int r = 0; doc.m_pSelRectArray && r < doc.m_pSelRectArray->GetSize(); ++r) {
-        const SelRect rec = *RecordAt(*doc.m_pSelRectArray, r);
+        const SelRect rec = *SelRecordAt(*doc.m_pSelRectArray, r);
         if (carried && !carried->TakesRecord(r, rec))
             continue;
         record(r, rec);
-        SelRect now = *RecordAt(*doc.m_pSelRectArray, r);
+        SelRect now = *SelRecordAt(*doc.m_pSelRectArray, r);
         if (carried && now.nKind == SelRect::kRect && !now.pPage && !(now.pPage = carried->page))
             continue;
         // A whole staff goes whether or not a block shows it, and so do the
@@ -880,7 +880,7 @@ int CKVDoc::DeleteSelection(int voice, const kvclip::Carried* carried)
         [&](int r, const SelRect& rec) {
             if (rec.nKind == SelRect::kRect && (!carried || carried->pageSymbols)) {
                 for (short p = 0; p < GetPageNum(); ++p) {
-                    if (GetPage(p) == RecordAt(*m_pSelRectArray, r)->pPage)
+                    if (GetPage(p) == SelRecordAt(*m_pSelRectArray, r)->pPage)
                         DeletePageSymbols(*this, p, CRect(rec.rect), pageBackedUp);
                 }
             }

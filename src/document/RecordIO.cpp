@@ -100,7 +100,7 @@ PendingRefs& Pending()
     return pending;
 }
 
-KvProcessReset s_reset("pending record references", &ClearPendingRefs);
+KvProcessReset s_resetRecordIO("pending record references", &ClearPendingRefs);
 
 } // namespace
 

@@ -26,7 +26,7 @@ void ResetRescaleGlobals()
     nAccidentalDistance = 0;
 }
 
-KvProcessReset s_reset("previous staff space and note-mark distances", &ResetRescaleGlobals);
+KvProcessReset s_resetKVDocRescale("previous staff space and note-mark distances", &ResetRescaleGlobals);
 
 // The smallest music-font height a rescale makes; below it a half space
 // cannot be counted.

@@ -19,7 +19,7 @@ void ResetPasteState()
     std::memset(s_stemTable, 0, sizeof s_stemTable);
 }
 
-KvProcessReset s_reset("paste end and stem table", &ResetPasteState);
+KvProcessReset s_resetPasteState("paste end and stem table", &ResetPasteState);
 
 } // namespace
 

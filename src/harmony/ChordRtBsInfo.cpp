@@ -16,7 +16,7 @@ void ResetProgramFolder()
     szCurDirectory[0] = 0;
 }
 
-KvProcessReset s_reset("program folder", &ResetProgramFolder);
+KvProcessReset s_resetChordRtBsInfo("program folder", &ResetProgramFolder);
 
 constexpr BYTE kNone = 0;
 constexpr BYTE kSharp = 1;

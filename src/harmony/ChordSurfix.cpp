@@ -23,7 +23,7 @@ void ResetSurfixDictionaries()
     procCustomSurfix.DeleteAllSurfixes();
 }
 
-KvProcessReset s_reset("chord suffix dictionaries", &ResetSurfixDictionaries);
+KvProcessReset s_resetChordSurfix("chord suffix dictionaries", &ResetSurfixDictionaries);
 
 // The bytes of a string, embedded NULs included.
 std::string_view View(const CString& text)

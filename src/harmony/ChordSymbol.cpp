@@ -16,7 +16,7 @@ void ResetChordFretPtSize()
     nChordFretPtSize = CFretBoard::DEFAULT_SIZE;
 }
 
-KvProcessReset s_reset("chord fret diagram size", &ResetChordFretPtSize);
+KvProcessReset s_resetChordSymbol("chord fret diagram size", &ResetChordFretPtSize);
 
 } // namespace
 

@@ -22,7 +22,7 @@ void ResetRhythmGroups()
     procRtmGrpInfo.DeleteAllGroupInfos();
 }
 
-KvProcessReset s_reset("rhythm groups", &ResetRhythmGroups);
+KvProcessReset s_resetRtmGrpInfo("rhythm groups", &ResetRhythmGroups);
 
 CString GroupFilePath(const CString& folder, const CString& title)
 {

@@ -34,13 +34,13 @@ constexpr int kHeaderMsg = 1;
 
 constexpr int kHeaderRecord = 12;
 
-void PutWord(char*& out, int value)
+void PutPageTextWord(char*& out, int value)
 {
     *out++ = static_cast<char>(value & 0xFF);
     *out++ = static_cast<char>((value >> 8) & 0xFF);
 }
 
-WORD FontNumberOf(const CEncDoc* enc, int index)
+WORD PageTextFontNumberOf(const CEncDoc* enc, int index)
 {
     return enc && index < enc->m_arrFontNumber.GetSize() ? enc->m_arrFontNumber[index] : 0;
 }
@@ -69,13 +69,13 @@ int MakeTextOf(const CEncDoc* enc, const EncTitleItem<SIZE, LIMIT>* items, int c
         if (n == 0)
             continue;
         *at++ = 1;
-        PutWord(at, 1);
+        PutPageTextWord(at, 1);
         *at++ = 2;
-        PutWord(at, FontNumberOf(enc, item.wFontNo()));
+        PutPageTextWord(at, PageTextFontNumberOf(enc, item.wFontNo()));
         *at++ = 3;
         *at++ = static_cast<char>(item.wStyle() & 0xFF);
         *at++ = 4;
-        PutWord(at, item.wFontHt());
+        PutPageTextWord(at, item.wFontHt());
         *at++ = 5;
         std::memset(at, 0, 4);
         at += 4;
@@ -83,9 +83,9 @@ int MakeTextOf(const CEncDoc* enc, const EncTitleItem<SIZE, LIMIT>* items, int c
         std::memset(at, 0, 4);
         at += 4;
         *at++ = 9;
-        PutWord(at, 0);
+        PutPageTextWord(at, 0);
         *at++ = 6;
-        PutWord(at, static_cast<int>(n + 2));
+        PutPageTextWord(at, static_cast<int>(n + 2));
         std::memcpy(at, item.m_byData + 32, n);
         at += n;
         *at++ = '\r';
@@ -118,7 +118,7 @@ void PutHeaderItem(const CEncDoc* enc, const ENC_SUBTITTLE& item, std::vector<BY
     const short align = static_cast<short>(item.wWord16());
     const short first = static_cast<short>(item.wWord22());
     const WORD number = static_cast<WORD>(item.wWord24() + 1);
-    const WORD font = FontNumberOf(enc, item.wFontNo());
+    const WORD font = PageTextFontNumberOf(enc, item.wFontNo());
     // An alignment other than left, centre or right is taken as left.
     const BYTE place = align == 0 ? 1 : align == 1 ? 2 : 0;
     const BYTE record[kHeaderRecord] = {

@@ -16,7 +16,7 @@ void ResetDrumTable()
     nDrumIndex = 0;
 }
 
-KvProcessReset s_reset("drum table", &ResetDrumTable);
+KvProcessReset s_resetDrumTable("drum table", &ResetDrumTable);
 
 // The room of the kit name inside an entry; a name that fills it is cut.
 constexpr size_t kDrumKitNameRoom = kDrumKitKeyWordsOffset - kDrumKitNameOffset;

@@ -11,6 +11,6 @@ void ResetImportConverting()
     bImportConverting = 0;
 }
 
-KvProcessReset s_reset("import converting", &ResetImportConverting);
+KvProcessReset s_resetImportState("import converting", &ResetImportConverting);
 
 } // namespace

@@ -66,7 +66,7 @@ void ResetInstalledFonts()
     GetTempPathA(MAX_PATH, szTempDirPath);
 }
 
-KvProcessReset s_reset("model.installedFonts", &ResetInstalledFonts);
+KvProcessReset s_resetInstalledFonts("model.installedFonts", &ResetInstalledFonts);
 
 } // namespace
 

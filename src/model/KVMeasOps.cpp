@@ -39,7 +39,7 @@ CKVMsg* LastMember(CKVMsg& container)
 }
 
 // The index of a symbol among the node's references; -1 when not there.
-short IndexOf(CKVObject& node, DWORD id)
+short SymbolIndexOf(CKVObject& node, DWORD id)
 {
     for (int i = 0; i < node.m_arrMsgRef.GetSize(); ++i) {
         const MsgRef* ref = node.m_arrMsgRef.GetAt(i);
@@ -303,7 +303,7 @@ void CKVMeas::DeleteTimeRange(unsigned char voice, short from, short to)
             remove = msg->m_nStartTime >= from && msg->m_nStartTime < to;
         }
         if (remove)
-            RemoveMsgAt(IndexOf(*this, id));
+            RemoveMsgAt(SymbolIndexOf(*this, id));
     }
 }
 
@@ -746,7 +746,7 @@ void CKVMeas::BelongChordSymbolToNote()
             continue;
         symbol->m_nPosX = 0;
         target->AddMsg(symbol, kHolderOwns, kParentHere);
-        const short index = IndexOf(*this, id);
+        const short index = SymbolIndexOf(*this, id);
         if (index >= 0)
             RemoveAt(index);
     }

@@ -23,7 +23,7 @@ void ResetSortSystem()
     pSortSystem = nullptr;
 }
 
-KvProcessReset s_reset("child sort system", &ResetSortSystem);
+KvProcessReset s_resetKVObject("child sort system", &ResetSortSystem);
 
 // The stream header: count, reserved, object word, head length, head length
 // + 12, 32-bit word.

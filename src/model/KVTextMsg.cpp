@@ -56,7 +56,7 @@ void ResetCarried()
 {
     s_carried = CarriedFormat {};
 }
-KvProcessReset s_reset("carried text format", &ResetCarried);
+KvProcessReset s_resetKVTextMsg("carried text format", &ResetCarried);
 
 // One tagged record: its tag, and where and how long its operand is.
 struct Record {

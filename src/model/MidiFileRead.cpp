@@ -11,7 +11,7 @@ void ResetMidiFileRead()
     s_midiFileRead = 0;
 }
 
-KvProcessReset s_reset("MIDI file read", &ResetMidiFileRead);
+KvProcessReset s_resetMidiFileRead("MIDI file read", &ResetMidiFileRead);
 
 } // namespace
 

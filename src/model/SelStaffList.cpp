@@ -21,7 +21,7 @@ void Reset()
     std::vector<CKVStaff*>().swap(List());
 }
 
-const KvProcessReset s_reset("selected-staff list", &Reset);
+const KvProcessReset s_resetSelStaffList("selected-staff list", &Reset);
 
 } // namespace
 

@@ -11,7 +11,7 @@ void ResetAllocHook()
     nKvAllocationsToFailure = 0;
 }
 
-KvProcessReset s_reset("allocation failure", &ResetAllocHook);
+KvProcessReset s_resetAllocHook("allocation failure", &ResetAllocHook);
 
 } // namespace
 

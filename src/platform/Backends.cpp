@@ -20,7 +20,7 @@ void ResetScreen()
     s_openScreenDCs = 0;
 }
 
-KvProcessReset s_reset("screen DCs", &ResetScreen);
+KvProcessReset s_resetBackends("screen DCs", &ResetScreen);
 
 bool SizeOk(int width, int height, int dpi)
 {

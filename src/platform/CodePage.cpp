@@ -20,7 +20,7 @@ void ResetAnsiCodePage()
     s_ansiCodePage = kDefaultAnsiCodePage;
 }
 
-KvProcessReset s_reset("ANSI code page", &ResetAnsiCodePage);
+KvProcessReset s_resetCodePage("ANSI code page", &ResetAnsiCodePage);
 
 // iconv's name of a code page, or null for one we do not know.
 const char* IconvName(UINT codePage)

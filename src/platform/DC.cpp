@@ -37,7 +37,7 @@ void ResetWrappers()
     Wrappers().temporary.clear();
 }
 
-KvProcessReset s_reset("temporary CDC wrappers", &ResetWrappers);
+KvProcessReset s_resetDC("temporary CDC wrappers", &ResetWrappers);
 
 } // namespace
 

@@ -494,7 +494,7 @@ void ResetRealized()
     ForgetRealizedFonts();
 }
 
-KvProcessReset s_reset("kvfont.realized", &ResetRealized);
+KvProcessReset s_resetFontRealize("kvfont.realized", &ResetRealized);
 
 // Realised fonts are kept up to this many; a zooming view makes new sizes
 // without end.

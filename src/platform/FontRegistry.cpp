@@ -387,7 +387,7 @@ void ResetRegistry()
     ForgetRealizedFonts();
 }
 
-KvProcessReset s_reset("kvfont.registry", &ResetRegistry);
+KvProcessReset s_resetFontRegistry("kvfont.registry", &ResetRegistry);
 
 const std::vector<Family>& Scan()
 {

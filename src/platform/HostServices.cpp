@@ -22,7 +22,7 @@ void ResetHostServices()
     s_services = nullptr;
 }
 
-KvProcessReset s_reset("host services", &ResetHostServices);
+KvProcessReset s_resetHostServices("host services", &ResetHostServices);
 
 // A figure in kB from a "Name:   123 kB" line of a /proc file; 0 when absent.
 unsigned long long ReadProcKiloBytes(const char* path, const std::string& name)

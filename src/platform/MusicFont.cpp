@@ -493,7 +493,7 @@ void ResetTestMetrics()
     g_testMetrics.reset();
 }
 
-KvProcessReset s_reset("music test metrics", &ResetTestMetrics);
+KvProcessReset s_resetMusicFont("music test metrics", &ResetTestMetrics);
 
 // The test metric of a code: the table's, else the default. Under test
 // metrics every code of the font is a box, mapped or not.

@@ -28,7 +28,7 @@ void ResetCurrentDirectory()
     CurrentDirectory() = RealWorkingDirectory();
 }
 
-KvProcessReset s_reset("virtual current directory", &ResetCurrentDirectory);
+KvProcessReset s_resetPath("virtual current directory", &ResetCurrentDirectory);
 
 char FoldAscii(char c)
 {

@@ -17,7 +17,7 @@ void ResetWarnings()
     s_warnings.clear();
 }
 
-KvProcessReset s_reset("drawing warnings", &ResetWarnings);
+KvProcessReset s_resetRecorder("drawing warnings", &ResetWarnings);
 
 // Colours print as RRGGBB, the way people write them.
 std::string Hex6(COLORREF colour)

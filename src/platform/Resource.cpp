@@ -75,7 +75,7 @@ void ResetResources()
     table.modules.clear();
 }
 
-KvProcessReset s_reset("resource table", &ResetResources);
+KvProcessReset s_resetResource("resource table", &ResetResources);
 
 } // namespace
 

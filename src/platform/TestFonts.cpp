@@ -31,7 +31,7 @@ void ResetTestFaces()
     ForgetRealizedFonts();
 }
 
-KvProcessReset s_reset("kvfont.testfaces", &ResetTestFaces);
+KvProcessReset s_resetTestFonts("kvfont.testfaces", &ResetTestFaces);
 
 constexpr BYTE kTestPitch = FIXED_PITCH | FF_MODERN;
 

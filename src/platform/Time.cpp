@@ -21,7 +21,7 @@ void ResetFixedClock()
     s_fixed.reset();
 }
 
-KvProcessReset s_reset("fixed clock", &ResetFixedClock);
+KvProcessReset s_resetTime("fixed clock", &ResetFixedClock);
 
 sys_time<milliseconds> UtcNow()
 {

@@ -31,7 +31,7 @@ void ResetThread()
     s_thread = CWinThread {};
 }
 
-KvProcessReset s_reset("application thread", &ResetThread);
+KvProcessReset s_resetWnd("application thread", &ResetThread);
 
 // Turns the progress message into the host's progress call.
 class HostProgressWnd : public CWnd {

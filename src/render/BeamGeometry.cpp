@@ -17,7 +17,7 @@ int nBeamHeadWidth = 0;
 
 namespace {
 
-KvProcessReset s_reset("nBeamXScale/nBeamHeadWidth", [] {
+KvProcessReset s_resetBeamGeometry("nBeamXScale/nBeamHeadWidth", [] {
     nBeamXScale = 0;
     nBeamHeadWidth = 0;
 });

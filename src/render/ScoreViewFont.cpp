@@ -18,7 +18,7 @@ void ResetTextDC()
     bmpText.DeleteObject();
 }
 
-KvProcessReset s_reset("memTextDC", &ResetTextDC);
+KvProcessReset s_resetScoreViewFont("memTextDC", &ResetTextDC);
 
 // Runs a measurement with one logical unit to one device unit, and puts the
 // caller's extents back.

@@ -24,7 +24,7 @@ short nNoteHeadWidth = 0;
 
 namespace {
 
-KvProcessReset s_reset("nNoteHeadWidth", [] { nNoteHeadWidth = 0; });
+KvProcessReset s_resetScoreViewNote("nNoteHeadWidth", [] { nNoteHeadWidth = 0; });
 
 constexpr WORD kFlagInChord = MSGFLAG_CHORD_MEMBER;
 constexpr WORD kFlagNoStem = MSGFLAG_NO_STEM;

@@ -35,7 +35,7 @@ void ResetSavedOrigin()
     s_savedOrigin = POINT {0, 0};
 }
 
-KvProcessReset s_reset("page drawing origin", &ResetSavedOrigin);
+KvProcessReset s_resetScoreViewPage("page drawing origin", &ResetSavedOrigin);
 
 tagHEADER_FOOTER ReadHeaderFooter(const BYTE* p)
 {

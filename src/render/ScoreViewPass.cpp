@@ -28,7 +28,7 @@ void ResetDrawingState()
     std::fill(std::begin(sizeGlyphExtent), std::end(sizeGlyphExtent), CSize(0, 0));
 }
 
-KvProcessReset s_reset("drawing pass state", &ResetDrawingState);
+KvProcessReset s_resetScoreViewPass("drawing pass state", &ResetDrawingState);
 
 // The layout of a bitmap resource: where its colour table and pixels lie.
 struct DibLayout {

@@ -19,7 +19,7 @@ void ResetInsertState()
     s_spotAtPlace = 0;
 }
 
-KvProcessReset s_reset("note insertion state", &ResetInsertState);
+KvProcessReset s_resetInsertState("note insertion state", &ResetInsertState);
 
 } // namespace
 

@@ -60,7 +60,7 @@ int Interpolated(const Anchor& previous, const Anchor& next, DWORD start)
 }
 
 namespace {
-KvProcessReset s_reset("spacing work state", &ResetSpacingState);
+KvProcessReset s_resetSpacingState("spacing work state", &ResetSpacingState);
 }
 
 } // namespace spacing

@@ -9,7 +9,7 @@ void ResetTieSlurDirection()
     nTieSlurDirection = 0;
 }
 
-KvProcessReset s_reset("tie and slur direction", &ResetTieSlurDirection);
+KvProcessReset s_resetTieSlurDirection("tie and slur direction", &ResetTieSlurDirection);
 
 } // namespace
 

@@ -13,7 +13,7 @@ void ResetTupletState()
     s_rangeWise = 1;
 }
 
-KvProcessReset s_reset("tuplet state", &ResetTupletState);
+KvProcessReset s_resetTupletState("tuplet state", &ResetTupletState);
 
 } // namespace
 

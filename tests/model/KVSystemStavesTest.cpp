@@ -24,7 +24,7 @@ namespace {
 using kvtest::FileBytes;
 using kvtest::HeadOf;
 
-CKVMsg* AddSymbol(CKVObject* parent, BYTE kind, short x)
+CKVMsg* AddChildSymbol(CKVObject* parent, BYTE kind, short x)
 {
     CKVMsg* msg = new CKVMsg;
     msg->m_byKind = kind;
@@ -286,11 +286,11 @@ TEST_F(KVSystemStavesTest, DrumKitNamesAreCutAndMissingKitsLeaveTheNameEmpty)
 TEST_F(KVSystemStavesTest, MultiMeasureRestIsRepeatedWithItsOwnSymbol)
 {
     ASSERT_EQ(sys.Create(1, 2, 1, 4, 4), 1);
-    CKVMsg* rest = AddSymbol(sys.GetMeas(0, 0), MSG_MULTIREST, 10);
+    CKVMsg* rest = AddChildSymbol(sys.GetMeas(0, 0), MSG_MULTIREST, 10);
     rest->m_wObjWord = 4;
     // In measure 1 a note comes before the rest: it is no multi-measure rest.
-    AddSymbol(sys.GetMeas(0, 1), MSG_NOTE, 5);
-    AddSymbol(sys.GetMeas(0, 1), MSG_MULTIREST, 10)->m_wObjWord = 4;
+    AddChildSymbol(sys.GetMeas(0, 1), MSG_NOTE, 5);
+    AddChildSymbol(sys.GetMeas(0, 1), MSG_MULTIREST, 10)->m_wObjWord = 4;
     EXPECT_EQ(sys.GetMeas(0, 1)->IsRestCompMeas(nullptr), 0);
 
     ASSERT_EQ(sys.AddStaff(1, CKVSystem::MODE_NORMAL), 2);
@@ -314,7 +314,7 @@ TEST_F(KVSystemStavesTest, RemoveStaffRefusesBadRangesAndDeletesTheStaves)
 {
     ASSERT_EQ(sys.Create(4, 2, 1, 4, 4), 1);
     for (short s = 0; s < 4; ++s)
-        AddSymbol(sys.GetMeas(s, 0), MSG_NOTE, 10 * s);
+        AddChildSymbol(sys.GetMeas(s, 0), MSG_NOTE, 10 * s);
     CKVStaff* last = sys.GetStaff(3);
     EXPECT_EQ(sys.RemoveStaff(2, 3), -1);
     EXPECT_EQ(sys.RemoveStaff(-1, 1), -1);
@@ -392,16 +392,16 @@ protected:
         ASSERT_EQ(other.Create(2, 3, 1, 4, 4), 1);
 
         CKVMeas* meas = other.GetMeas(0, 0);
-        note1 = AddSymbol(meas, MSG_NOTE, 10);
-        tie = AddSymbol(note1, MSG_TIE, 10);
+        note1 = AddChildSymbol(meas, MSG_NOTE, 10);
+        tie = AddChildSymbol(note1, MSG_TIE, 10);
         tie->m_dwWord = 1;
         tie->m_lHeight = 3;
-        note3 = AddSymbol(other.GetMeas(0, 1), MSG_NOTE, 0);
-        text = AddSymbol(other.GetMeas(1, 2), MSG_FREETEXT, 50);
+        note3 = AddChildSymbol(other.GetMeas(0, 1), MSG_NOTE, 0);
+        text = AddChildSymbol(other.GetMeas(1, 2), MSG_FREETEXT, 50);
         // A tag-3 item, then the tag-2 font, then a tag-6 string.
         unsigned char textHead[] = {3, 0x7F, 2, 2, 0, 6, 2, 0, 'h', 'i'};
         text->SetHead(sizeof(textHead), textHead);
-        lyric = AddSymbol(other.GetMeas(1, 0), MSG_LYRIC, 10);
+        lyric = AddChildSymbol(other.GetMeas(1, 0), MSG_LYRIC, 10);
         unsigned char lyricHead[16] = {3, 0};
         lyric->SetHead(sizeof(lyricHead), lyricHead);
         ASSERT_EQ(lyric->m_dwMsgId, 5u);
@@ -462,15 +462,15 @@ TEST_F(KVSystemImportTest, MergedSymbolsMoveByTheMapSize)
 
 TEST_F(KVSystemImportTest, EmptyEndsAndShortHeadsStayAsTheyAre)
 {
-    CKVMsg* looseTie = AddSymbol(other.GetMeas(0, 2), MSG_SLUR, 30);
-    CKVMsg* shortLyric = AddSymbol(other.GetMeas(0, 2), MSG_LYRIC, 40);
+    CKVMsg* looseTie = AddChildSymbol(other.GetMeas(0, 2), MSG_SLUR, 30);
+    CKVMsg* shortLyric = AddChildSymbol(other.GetMeas(0, 2), MSG_LYRIC, 40);
     unsigned char one[] = {2};
     shortLyric->SetHead(sizeof(one), one);
     // A string running past the end, and a font cut off by the end.
-    CKVMsg* cutText = AddSymbol(other.GetMeas(0, 2), MSG_FREETEXT, 50);
+    CKVMsg* cutText = AddChildSymbol(other.GetMeas(0, 2), MSG_FREETEXT, 50);
     unsigned char cut[] = {6, 0x40, 0, 2, 2, 0};
     cutText->SetHead(sizeof(cut), cut);
-    CKVMsg* cutFont = AddSymbol(other.GetMeas(0, 2), MSG_FREETEXT, 60);
+    CKVMsg* cutFont = AddChildSymbol(other.GetMeas(0, 2), MSG_FREETEXT, 60);
     unsigned char half[] = {1, 0, 0, 2, 2};
     cutFont->SetHead(sizeof(half), half);
 
@@ -486,7 +486,7 @@ TEST_F(KVSystemImportTest, OssiaStavesMoveOver)
 {
     ASSERT_EQ(other.InsertOssiaStaff(other.GetStaff(0), 0, 1, CKVSystem::MODE_NORMAL, 5, 100), 1);
     CKVStaff* ossia = other.GetOssiaStaff(0);
-    CKVMsg* mark = AddSymbol(ossia->GetMeas(1), MSG_NOTE, 20);
+    CKVMsg* mark = AddChildSymbol(ossia->GetMeas(1), MSG_NOTE, 20);
     const DWORD oldId = mark->m_dwMsgId;
 
     sys.Import(&other, fontMap, 1);
@@ -512,9 +512,9 @@ TEST_F(KVSystemStavesTest, SystemStreamKeepsStavesAndLinks)
     ASSERT_EQ(sys.Create(2, 2, 1, 4, 4), 1);
     sys.GetStaff(1)->m_byClefType = 2;
     sys.GetStaff(1)->SetStaffNameToMsg("Left hand", "", "", "", 0, 0);
-    CKVMsg* first = AddSymbol(sys.GetMeas(0, 0), MSG_NOTE, 10);
-    CKVMsg* second = AddSymbol(sys.GetMeas(0, 1), MSG_NOTE, 0);
-    CKVMsg* tie = AddSymbol(first, MSG_TIE, 10);
+    CKVMsg* first = AddChildSymbol(sys.GetMeas(0, 0), MSG_NOTE, 10);
+    CKVMsg* second = AddChildSymbol(sys.GetMeas(0, 1), MSG_NOTE, 0);
+    CKVMsg* tie = AddChildSymbol(first, MSG_TIE, 10);
     tie->m_dwWord = first->m_dwMsgId;
     tie->m_lHeight = static_cast<LONG>(second->m_dwMsgId);
 

@@ -14,7 +14,7 @@ using kvtest::KvTest;
 class FileTest : public KvTest {};
 
 // The whole of a memory file, read from its start.
-std::string Contents(CMemFile& file)
+std::string MemFileContents(CMemFile& file)
 {
     std::string bytes(file.GetLength(), '\0');
     file.SeekToBegin();
@@ -171,7 +171,7 @@ TEST_F(FileTest, MemFileOverACallersBuffer)
     CMemFile growing(room, sizeof room, 8);
     EXPECT_EQ(growing.GetLength(), 0u);
     growing.Write("abcdef", 6);
-    EXPECT_EQ(Contents(growing), "abcdef");
+    EXPECT_EQ(MemFileContents(growing), "abcdef");
     EXPECT_EQ(room[0], 0) << "the outgrown buffer is left alone";
 }
 
@@ -205,7 +205,7 @@ TEST_F(FileTest, MemFileLendsItsStorageToAppendInPlace)
     EXPECT_EQ(file.GetLength(), 8u);
     EXPECT_EQ(file.GetPosition(), 8u);
     file.Write("!", 1);
-    EXPECT_EQ(Contents(file), "abcdefgh!");
+    EXPECT_EQ(MemFileContents(file), "abcdefgh!");
 
     file.Seek(2, CFile::begin);
     EXPECT_FALSE(file.BeginAppend(block, used, capacity)) << "not at its end";
