@@ -47,10 +47,10 @@ void MoveLyrics(CKVMsg& from, CKVMsg& to)
     }
 }
 
-bool ReplaceChordOfOne(CKVObject& holder, CKVMsg& chord)
+CKVMsg* ReplaceChordOfOne(CKVObject& holder, CKVMsg& chord)
 {
     if (chord.m_byKind != MSG_CHORD)
-        return false;
+        return nullptr;
     CKVMsg* note = nullptr;
     int lyrics = 0;
     for (CKVMsg* child : tickmath::LiveChildren(chord)) {
@@ -58,18 +58,18 @@ bool ReplaceChordOfOne(CKVObject& holder, CKVMsg& chord)
             ++lyrics;
         } else if (child->m_byKind == MSG_NOTE) {
             if (note)
-                return false;
+                return nullptr;
             note = child;
         }
     }
     if (!note || !kvrec::HasRoomFor(*note, lyrics))
-        return false;
+        return nullptr;
     MoveLyrics(chord, *note);
     const short at = tielink::IndexOfChild(chord, note);
     if (at < 0)
-        return false;
+        return nullptr;
     ReplaceByMember(holder, chord, at);
-    return true;
+    return note;
 }
 
 void GiveBackEndRests(CKVMeas& meas, CKVMsg& group)

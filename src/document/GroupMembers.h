@@ -22,9 +22,9 @@ void MoveLyrics(CKVMsg& from, CKVMsg& to);
 
 // Puts the one note a chord is left with in the chord's place in `holder`,
 // with the chord's lyrics, its place, start and grace flag (ReplaceByMember).
-// False, and the chord stays, when it holds another number of notes or the
-// note has no room for the lyrics.
-bool ReplaceChordOfOne(CKVObject& holder, CKVMsg& chord);
+// Gives the note; none, and the chord stays, when it holds another number
+// of notes or the note has no room for the lyrics.
+CKVMsg* ReplaceChordOfOne(CKVObject& holder, CKVMsg& chord);
 
 // Moves the rests at the end of a beam group, then those at its start, back
 // to the measure, each keeping its id and ownership; stops at the first

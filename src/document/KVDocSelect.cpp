@@ -482,9 +482,7 @@ private:
             if (!bSelNoteDeleted)
                 return;
             // A chord left with one note gives way to it.
-            const std::vector<CKVMsg*> members = tickmath::Members(chord);
-            CKVMsg* note = members.size() == 1 ? members.front() : nullptr;
-            if (note && groupmembers::ReplaceChordOfOne(holder, chord))
+            if (CKVMsg* note = groupmembers::ReplaceChordOfOne(holder, chord))
                 note->ChangeNoteDirection(kStemOfVoice, 1);
             else
                 chord.ChangeNoteDirection(kStemOfVoice, 1);
