@@ -89,6 +89,7 @@ constexpr BYTE kBassClef = 2;
 constexpr BYTE kJoinedPair = 0x1 | 0x4; // the pair's group-bracket bits
 constexpr WORD kMembershipFlags = MSGFLAG_BEAM_MEMBER | MSGFLAG_CHORD_MEMBER;
 constexpr WORD kTieFlags = MSGFLAG_TIE_START | MSGFLAG_TIE_END;
+constexpr WORD kTremoloFlags = MSGFLAG_TREMOLO_START | MSGFLAG_TREMOLO_END;
 // InsertStaves: a plain staff of five lines at full size after the index.
 constexpr DWORD kAfterIndex = 2;
 constexpr int kPlainStaffMode = 1;
@@ -440,8 +441,8 @@ struct SplitMeasure {
         copy->m_pParent = lower;
         copy->m_byParentKind = OBJ_MEAS;
         copy->m_pSystem = lower->m_pSystem;
-        // The copy holds no tie until the split hangs one on it.
-        copy->m_wFlag = static_cast<WORD>(copy->m_wFlag & ~(kMembershipFlags | kTieFlags));
+        // The copy holds no tie or tremolo until the split hangs one on it.
+        copy->m_wFlag = static_cast<WORD>(copy->m_wFlag & ~(kMembershipFlags | kTieFlags | kTremoloFlags));
         if (asRest)
             RestAtItsPlace(*copy);
         else if (copy->m_byKind == MSG_NOTE && HasMidiHead(*copy))
@@ -586,6 +587,101 @@ struct SplitMeasure {
         moved = true;
     }
 };
+
+// The notes of a measure at one end of a tremolo: those of its voice marked
+// as that end at its place, in chords and groups too. A tremolo is found by
+// the places of its ends, and marking one marks every note of the voice
+// there.
+std::vector<CKVMsg*> TremoloEndNotes(CKVMeas& meas, const CKVMsg& tremolo, WORD end)
+{
+    const short place = end == MSGFLAG_TREMOLO_START ? tremolo.m_nPosX : tremolo.m_nPosX2;
+    std::vector<CKVMsg*> notes;
+    for (CKVMsg* child : tickmath::LiveChildren(meas)) {
+        measplace::AnyTremoloNoteIn(*child, [&](CKVMsg& note) {
+            if (note.m_byVoice == tremolo.m_byVoice && note.m_nPosX == place && (note.m_wFlag & end))
+                notes.push_back(&note);
+            return false;
+        });
+    }
+    return notes;
+}
+
+void MarkTremoloEnd(const std::vector<CKVMsg*>& notes, WORD end)
+{
+    for (CKVMsg* note : notes)
+        note->m_wFlag = static_cast<WORD>((note->m_wFlag & ~kTremoloFlags) | end);
+}
+
+// A tremolo of the upper measure hung between the copies of its notes in
+// the lower one: the same strokes and voice, at the places of the copies.
+// A lower measure with no room for it leaves the copies without one.
+void JoinCopies(CKVMeas& down, const CKVMsg& tremolo, const std::vector<CKVMsg*>& starts,
+                const std::vector<CKVMsg*>& ends)
+{
+    CKVMsg& first = *starts.front();
+    CKVMsg& second = *ends.front();
+    if (first.m_nPosX >= second.m_nPosX || !kvrec::WithinRecord(down.GetMsgNum() + 1))
+        return;
+    CKVMsg* copy = KvNewReported<CKVMsg>();
+    if (!copy)
+        return;
+    *copy = tremolo;
+    copy->m_dwMsgId = 0;
+    copy->m_nPosX = first.m_nPosX;
+    copy->m_nPosX2 = second.m_nPosX;
+    if (down.AddMsg(copy, kHolderOwns) <= 0) {
+        delete copy;
+        return;
+    }
+    MarkTremoloEnd(starts, MSGFLAG_TREMOLO_START);
+    MarkTremoloEnd(ends, MSGFLAG_TREMOLO_END);
+    copy->SetTremoloPosY2Default(&first, &second);
+}
+
+// The tremolos of an upper measure once its copies are in, before the notes
+// that went down become rests. One that sent a note down from each end
+// joins their copies below; one left without a note above at either end
+// goes, and the notes of both its ends lose their marks (one whose notes
+// parted joins nothing on either staff). The notes that went down lose
+// theirs in any case: they are rests from now on. One none of whose notes
+// went down, or one kept with the original, stays as it is.
+void CarryTremolos(CKVMeas& up, CKVMeas& down, const SplitLedger& ledger, bool keepOriginal)
+{
+    CKVSystem& system = *up.m_pSystem;
+    std::vector<CKVMsg*> tremolos = tickmath::LiveChildren(up);
+    std::erase_if(tremolos, [](const CKVMsg* msg) { return msg->m_byKind != MSG_TREMOLO; });
+    auto copiesOf = [&](const std::vector<CKVMsg*>& notes) {
+        std::vector<CKVMsg*> copies;
+        for (CKVMsg* note : notes) {
+            const auto copy = ledger.copyOf.find(note->m_dwMsgId);
+            if (CKVMsg* below = copy != ledger.copyOf.end() ? system.GetMsgFromMap(copy->second) : nullptr)
+                copies.push_back(below);
+        }
+        return copies;
+    };
+    for (CKVMsg* tremolo : tremolos) {
+        std::vector<CKVMsg*> starts = TremoloEndNotes(up, *tremolo, MSGFLAG_TREMOLO_START);
+        std::vector<CKVMsg*> ends = TremoloEndNotes(up, *tremolo, MSGFLAG_TREMOLO_END);
+        const std::vector<CKVMsg*> startsBelow = copiesOf(starts);
+        const std::vector<CKVMsg*> endsBelow = copiesOf(ends);
+        if (startsBelow.empty() && endsBelow.empty())
+            continue;
+        if (!startsBelow.empty() && !endsBelow.empty())
+            JoinCopies(down, *tremolo, startsBelow, endsBelow);
+        if (keepOriginal)
+            continue;
+        const bool staysAbove = startsBelow.size() < starts.size() && endsBelow.size() < ends.size();
+        auto wentDown = [&](const CKVMsg* note) { return ledger.copyOf.count(note->m_dwMsgId) != 0; };
+        if (staysAbove) {
+            std::erase_if(starts, [&](const CKVMsg* note) { return !wentDown(note); });
+            std::erase_if(ends, [&](const CKVMsg* note) { return !wentDown(note); });
+        } else {
+            up.DeleteMsg(tremolo, kUnlinkAndFree);
+        }
+        MarkTremoloEnd(starts, 0);
+        MarkTremoloEnd(ends, 0);
+    }
+}
 
 // Notes, chords or beam groups among a measure's symbols.
 bool HoldsMusic(CKVMeas& meas)
@@ -765,6 +861,12 @@ void CKVDoc::SplitStaff(int staff, int byVoice, BYTE splitKey, BYTE clef, DWORD 
     }
     ledger.CarryLinks(*system);
     ledger.GiveBackKeys(*system);
+    for (LONG i = 0; i < upper->GetMeasNum(); ++i) {
+        CKVMeas* up = upper->GetMeas(i);
+        CKVMeas* down = lower->GetMeas(i);
+        if (up && down)
+            CarryTremolos(*up, *down, ledger, keepOriginal != 0);
+    }
     if (!keepOriginal)
         ledger.LeaveRests(*system);
 

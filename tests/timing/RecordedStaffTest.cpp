@@ -209,6 +209,9 @@ struct KeptRow {
     int byVoice;
     DWORD mask;
     void (*build)(SplitKeepsTest&);
+    // The tremolos the split leaves in the first measure of the upper staff
+    // and of the lower, where a row counts them.
+    int tremolos[2] = {-1, -1};
 };
 
 void PrintTo(const KeptRow& row, std::ostream* out)
@@ -294,6 +297,19 @@ public:
         kvtest::ScoreBuilder::SetMidiHead(chord->GetMsg(1), MidiNoteHead {.byKey = 57});
         return chord;
     }
+    // Two quarters (or two quarter chords, by a note of each) joined by a
+    // tremolo of one stroke.
+    static void Tremolo(CKVMsg* first, CKVMsg* second)
+    {
+        first->BindByTremolo(1);
+        EXPECT_NE(second->m_wFlag & MSGFLAG_TREMOLO_END, 0);
+    }
+    static int Tremolos(CKVMeas* meas)
+    {
+        const std::vector<CKVMsg*> children = tickmath::LiveChildren(*meas);
+        return static_cast<int>(std::count_if(children.begin(), children.end(),
+                                              [](const CKVMsg* c) { return c->m_byKind == MSG_TREMOLO; }));
+    }
 };
 
 TEST_P(SplitKeepsTest, EveryNoteKeepsItsKeyTimeAndTie)
@@ -302,6 +318,11 @@ TEST_P(SplitKeepsTest, EveryNoteKeepsItsKeyTimeAndTie)
     score->Settle();
     ReadBack(Doc());
     ExpectSplitKeepsTheMusic(0, GetParam().byVoice, GetParam().mask);
+    for (int staff : {0, 1}) {
+        if (GetParam().tremolos[staff] >= 0) {
+            EXPECT_EQ(Tremolos(Meas(staff, 0)), GetParam().tremolos[staff]) << "on staff " << staff;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -491,7 +512,31 @@ INSTANTIATE_TEST_SUITE_P(
                      k.Written(m, 0, -48, 74);
                      k.BeamedChordsOfGAndD(m, 64);
                      k.Rest(m, 128, DUR_HALF);
-                 }}),
+                 }},
+        KeptRow {"TremolosWhoseNotesWentDownOrPartedStayedAboveWithoutTheirNotes", 0, 0,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.Tremolo(k.Written(m, 0, 40, 55), k.Written(m, 64, 32, 57));
+                     k.Tremolo(k.Written(m, 128, 24, 59), k.Written(m, 192, -48, 74));
+                 },
+                 {0, 1}},
+        KeptRow {"ATremoloOfChordsSplitByKeyJoinedItsNotesAboveOnly", 0, 0,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.Tremolo(k.ChordOfGAndD(m, 0, DUR_QUARTER, 0, 0)->GetMsg(0),
+                               k.ChordOfGAndD(m, 64, DUR_QUARTER, 0, 0)->GetMsg(1));
+                     k.Rest(m, 128, DUR_HALF);
+                 },
+                 {1, 1}},
+        KeptRow {"ATremoloOfAVoiceThatWentDownStayedAbove", 1, 0x2,
+                 [](SplitKeepsTest& k) {
+                     CKVMeas* m = k.Meas(0, 0);
+                     k.Written(m, 0, -48, 74, ACCI_NONE, DUR_WHOLE);
+                     k.Tremolo(k.Written(m, 0, 0, 64, ACCI_NONE, DUR_QUARTER, 2),
+                               k.Written(m, 64, -16, 67, ACCI_NONE, DUR_QUARTER, 2));
+                     k.Rest(m, 128, DUR_HALF, 2);
+                 },
+                 {0, 1}}),
     [](const ::testing::TestParamInfo<KeptRow>& info) { return std::string(info.param.fault); });
 
 // atraing.enc as the host imports and saves it, its staff 14 (whose 742 E
