@@ -656,6 +656,23 @@ const char* GraceNotesUpToTheBarAndPast()
     return figure.c_str();
 }
 
+// An eighth, 190 grace notes leading into a second, then eighths and eighth
+// rests in turn past the bar, each rest led into by a grace note: the room
+// of the grace notes asks for far more dots than the measure has places, so
+// that a place is wider than the gap between an eighth and its rest.
+const char* RestsAfterEighthsOfManyGraceNotes()
+{
+    static const std::string figure = [] {
+        std::string text = "e0";
+        for (int x = 1; x < 191; ++x)
+            text += " g" + std::to_string(x);
+        for (int x = 200; x < 218; x += 3)
+            text += " e" + std::to_string(x) + " g" + std::to_string(x + 1) + " r" + std::to_string(x + 2);
+        return text + " e218";
+    }();
+    return figure.c_str();
+}
+
 class GraceLeadTest : public LayoutSpacingTest, public ::testing::WithParamInterface<GraceRow> {
 protected:
     CKVMeas* Live() { return Meas(0, 1); }
@@ -733,6 +750,14 @@ public:
     static void Natural(GraceLeadTest& t)
     {
         t.Cursor(0);
+        t.Doc().SetNoteSpace(0, 1, 1, 0, 0, 1);
+    }
+    // The cursor on the other staff: the column's spacing arranges the
+    // grace notes of this one first, and gives its notes their room.
+    static void NaturalFromTheStaffBelow(GraceLeadTest& t)
+    {
+        t.Cursor(0);
+        t.Doc().m_pCurMeas = t.Meas(1, 1);
         t.Doc().SetNoteSpace(0, 1, 1, 0, 0, 1);
     }
     static void ByValues(GraceLeadTest& t)
@@ -929,6 +954,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 T::SpaceByTime},
                       GraceRow {"GraceNotesRunningOnToThoseWaitingPastTheBarSpacedByTime",
                                 GraceNotesUpToTheBarAndPast(), T::SpaceByTime},
+                      GraceRow {"GraceNotesOfRestsAmongEighthsOfManyGraceNotesSpacedNaturally",
+                                RestsAfterEighthsOfManyGraceNotes(), T::NaturalFromTheStaffBelow},
                       GraceRow {"ReadFromAKvcFileSpacedByTime", "q0 g100 q110 q160 q210", T::SpaceByTime, true},
                       GraceRow {"GraceNotesOfARestMadeOrdinarySpacedByTime", "q0 g100 g105 r110 q160 g200 q210",
                                 T::SpaceByTime, false, T::ToggleGraceUnrecorded},
