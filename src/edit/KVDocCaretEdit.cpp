@@ -262,7 +262,7 @@ short CKVDoc::DeleteMsgOnCaret(short voice, short, int, int)
     // Placed by time, notes that shared a place may stand apart, and the
     // two notes of a tremolo may meet: the tremolos settle as they do when
     // a voice is spaced by time.
-    measplace::SettleTremolosPlaced(*meas);
+    measplace::SettleTremolosPlaced(*meas, byVoice);
     meas->KeepGraceNotesByTheirNotes(byVoice);
     sides.KeepSteps();
     // The notes after it no longer read its accidental, and a note it was

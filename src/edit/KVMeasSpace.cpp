@@ -46,7 +46,7 @@ void CKVMeas::NoteSpaceOrder(unsigned char voice, int unused, int passOn, int wi
             msg->NoteSpaceOrder();
     }
     // Less than a place apart in time, the two notes of a tremolo would meet.
-    measplace::SettleTremolosPlaced(*this);
+    measplace::SettleTremolosPlaced(*this, voice);
     if (withGrace) {
         // Each main note's grace notes go between it and the symbol before
         // it. The walk is copied: placing grace notes may rebuild it.

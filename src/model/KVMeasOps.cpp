@@ -561,12 +561,13 @@ CKVMsg* measplace::TremoloMovingWith(CKVMsg& note)
     return tremolo;
 }
 
-void measplace::SettleTremolosPlaced(CKVMeas& meas)
+void measplace::SettleTremolosPlaced(CKVMeas& meas, BYTE voice)
 {
     if (!HoldsTremoloWork(meas))
         return;
     meas.ResetGetNextMsg(kChordsWhole, kWalkTimeOrder, kWalkOwnStaff, kWalkTimedOnly);
     KeepTremoloEndsApart(meas, WalkIds(meas));
+    meas.KeepGraceNotesByTheirNotes(voice);
     meas.UpdateTremolo();
 }
 

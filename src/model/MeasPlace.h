@@ -145,8 +145,11 @@ void KeepTremoloEndsApart(CKVMeas& meas, const std::vector<DWORD>& walk);
 CKVMsg* TremoloMovingWith(CKVMsg& note);
 
 // Once a voice is placed by time: the two notes of each tremolo keep a
-// place each, and the marks their tremolos left behind go.
-void SettleTremolosPlaced(CKVMeas& meas);
+// place each, the grace notes of `voice` (0: of every voice) go back before
+// the notes they lead into, and the marks their tremolos left behind go. A
+// grace note still where its note stood may stand between the two notes of
+// a tremolo it has nothing to do with, which would part them.
+void SettleTremolosPlaced(CKVMeas& meas, BYTE voice);
 
 // The clef code that a clef symbol sets.
 inline BYTE ClefCodeOf(const CKVMsg& clef)

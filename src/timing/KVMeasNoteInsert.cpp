@@ -120,7 +120,7 @@ void RespaceFrom(CKVMeas& meas, BYTE voice, short x)
         if (msg && msg->m_byVoice == voice && msg->m_nPosX >= x)
             msg->NoteSpaceOrder();
     }
-    measplace::SettleTremolosPlaced(meas);
+    measplace::SettleTremolosPlaced(meas, voice);
 }
 
 // Whether a saved group or chord pointer still names a live symbol of the

@@ -60,7 +60,7 @@ void CKVMeas::UpdatePos(BYTE voice, short direction, int fromTime, short from)
     }
     if (fromTime) {
         KeepGraceNotesByTheirNotes(voice);
-        measplace::SettleTremolosPlaced(*this);
+        measplace::SettleTremolosPlaced(*this, voice);
         sides->KeepSteps();
     }
 }

@@ -226,8 +226,10 @@ void CKVMeas::SetNotePosByStartTime()
         previousEnd = static_cast<short>(msg->m_nPosX + 4 * space);
     }
     measplace::KeepTremoloEndsApart(*this, walk);
-    UpdateTremolo();
+    // A note moved off a tremolo's other end takes its grace notes along
+    // before the tremolos are judged.
     KeepGraceNotesByTheirNotes(0);
+    UpdateTremolo();
     // The walk lists the members of beam groups, not the groups: their ends
     // follow the members' new places.
     for (DWORD id : tickmath::ChildIds(*this)) {

@@ -86,6 +86,30 @@ void PushOverlaps(const std::vector<SpacingSlot>& slots, std::vector<int>& xs)
     }
 }
 
+// Rescaled to the places of a measure whose symbols need more room than it
+// has places, onsets a few dots apart fall on one place, and grace notes
+// placed before the later of them would lead into the first. Where there
+// are places enough, each onset keeps one of its own: later ones move
+// right as far as that needs, then, past the last place the column
+// reached, earlier ones move left.
+void KeepOnsetsApart(std::vector<SpacingSlot>& slots)
+{
+    const size_t n = slots.size();
+    const int last = std::max<int>(CKVMeas::SCALE, slots.empty() ? 0 : slots.back().x);
+    if (n < 2 || n > static_cast<size_t>(last) + 1)
+        return;
+    const auto apart = [&](size_t k) { return slots[k].start > slots[k - 1].start ? 1 : 0; };
+    std::vector<int> xs(n);
+    xs[0] = slots[0].x;
+    for (size_t k = 1; k < n; ++k)
+        xs[k] = std::max<int>(slots[k].x, xs[k - 1] + apart(k));
+    xs[n - 1] = std::min(xs[n - 1], last);
+    for (size_t k = n - 1; k-- > 0;)
+        xs[k] = std::min(xs[k], xs[k + 1] - apart(k + 1));
+    for (size_t k = 0; k < n; ++k)
+        slots[k].x = static_cast<WORD>(std::max(xs[k], 0));
+}
+
 } // namespace
 
 int CKVSystem::GetNoteKind(int ticks)
@@ -211,6 +235,7 @@ short CKVSystem::GetGoodMeasWidthInNatural(int meas, int allStaves)
             x = MulDiv(x, CKVMeas::SCALE, extent);
         slots[k].x = static_cast<WORD>(x);
     }
+    KeepOnsetsApart(slots);
     return static_cast<short>(result);
 }
 

@@ -590,8 +590,9 @@ using GraceCommand = void (*)(GraceLeadTest&);
 
 // Measure 1 of staff 0 as notes placed with the mouse stand: "q0 g100 e110"
 // is a quarter at 0, a grace note at 100 and an eighth at 110, "r120" an
-// eighth rest at 120, "[ ]" a beam group; each symbol stands a step above
-// the one before, from B4, two octaves up and then from B4 again. `first`
+// eighth rest at 120, "[ ]" a beam group, "~q0" a quarter joined to the
+// next note by a tremolo; each symbol stands a step above the one before,
+// from B4, two octaves up and then from B4 again. `first`
 // runs before the music is read, and the command must then leave that music
 // as it is but for its places.
 struct GraceRow {
@@ -632,6 +633,16 @@ std::vector<int> WaitingGraceKeys(const VoiceLine& line)
     return keys;
 }
 
+// The tremolo marks of the voice's notes, by key.
+std::map<int, WORD> TremoloMarksOf(const VoiceLine& line)
+{
+    std::map<int, WORD> marks;
+    for (const Sounded& entry : line)
+        if (entry.tremolo)
+            marks[entry.keys.front().first] = entry.tremolo;
+    return marks;
+}
+
 // A full measure of four quarters, 165 grace notes after them up to the
 // bar line and two waiting past it.
 const char* GraceNotesUpToTheBarAndPast()
@@ -645,6 +656,23 @@ const char* GraceNotesUpToTheBarAndPast()
     return figure.c_str();
 }
 
+// An eighth, 190 grace notes leading into a second, then eighths and eighth
+// rests in turn past the bar, each rest led into by a grace note: the room
+// of the grace notes asks for far more dots than the measure has places, so
+// that a place is wider than the gap between an eighth and its rest.
+const char* RestsAfterEighthsOfManyGraceNotes()
+{
+    static const std::string figure = [] {
+        std::string text = "e0";
+        for (int x = 1; x < 191; ++x)
+            text += " g" + std::to_string(x);
+        for (int x = 200; x < 218; x += 3)
+            text += " e" + std::to_string(x) + " g" + std::to_string(x + 1) + " r" + std::to_string(x + 2);
+        return text + " e218";
+    }();
+    return figure.c_str();
+}
+
 class GraceLeadTest : public LayoutSpacingTest, public ::testing::WithParamInterface<GraceRow> {
 protected:
     CKVMeas* Live() { return Meas(0, 1); }
@@ -653,9 +681,13 @@ protected:
     {
         CKVObject* parent = Live();
         CKVMsg* group = nullptr;
+        std::vector<CKVMsg*> tremolos;
         short y = -16;
         std::istringstream items(figure);
         for (std::string item; items >> item; y = static_cast<short>(y > -68 ? y - 4 : -16)) {
+            const bool tremolo = item[0] == '~';
+            if (tremolo)
+                item.erase(0, 1);
             if (item == "[" || item == "]") {
                 group = item == "[" ? score->Beam(Live(), {.code = DUR_EIGHTH}) : group;
                 parent = item == "[" ? static_cast<CKVObject*>(group) : Live();
@@ -666,12 +698,18 @@ protected:
                                    .code = static_cast<BYTE>(item[0] == 'q' ? DUR_QUARTER : DUR_EIGHTH)};
             if (item[0] == 'r')
                 ScoreBuilder::Rest(parent, shape);
-            else
-                item[0] == 'g' ? score->Grace(parent, shape) : score->Note(parent, shape);
+            else if (item[0] == 'g')
+                score->Grace(parent, shape);
+            else if (CKVMsg* note = score->Note(parent, shape); tremolo)
+                tremolos.push_back(note);
         }
         if (group)
             spacing::OrderGroupByPosition(*group);
         score->Settle();
+        for (CKVMsg* note : tremolos) {
+            note->BindByTremolo(1);
+            ASSERT_TRUE(note->GetTremolo());
+        }
     }
 
     // The score written and read back as the host does: no grace note of a
@@ -712,6 +750,14 @@ public:
     static void Natural(GraceLeadTest& t)
     {
         t.Cursor(0);
+        t.Doc().SetNoteSpace(0, 1, 1, 0, 0, 1);
+    }
+    // The cursor on the other staff: the column's spacing arranges the
+    // grace notes of this one first, and gives its notes their room.
+    static void NaturalFromTheStaffBelow(GraceLeadTest& t)
+    {
+        t.Cursor(0);
+        t.Doc().m_pCurMeas = t.Meas(1, 1);
         t.Doc().SetNoteSpace(0, 1, 1, 0, 0, 1);
     }
     static void ByValues(GraceLeadTest& t)
@@ -844,8 +890,18 @@ TEST_P(GraceLeadTest, EveryGraceNoteStaysBeforeTheNoteItLeadsInto)
     if (GetParam().first)
         GetParam().first(*this);
     const VoiceLine before = MusicOfVoice(*Live(), 1);
+    const auto tremolos = [&] {
+        const std::vector<CKVMsg*> children = tickmath::LiveChildren(*Live());
+        return std::count_if(children.begin(), children.end(),
+                             [](const CKVMsg* msg) { return msg->m_byKind == MSG_TREMOLO; });
+    };
+    const auto tremolosBefore = tremolos();
     GetParam().command(*this);
     const VoiceLine after = MusicOfVoice(*Live(), 1);
+    // A grace note left where its note stood for a while parts no tremolo
+    // its place came to stand within.
+    EXPECT_EQ(tremolos(), tremolosBefore);
+    EXPECT_EQ(TremoloMarksOf(after), TremoloMarksOf(before)) << Described(before) << "\nbecame " << Described(after);
     if (GetParam().first) {
         EXPECT_TRUE(before == after) << Described(before) << "\nbecame " << Described(after);
         for (size_t i = 0; i < std::min(before.size(), after.size()); ++i)
@@ -898,9 +954,19 @@ INSTANTIATE_TEST_SUITE_P(
                                 T::SpaceByTime},
                       GraceRow {"GraceNotesRunningOnToThoseWaitingPastTheBarSpacedByTime",
                                 GraceNotesUpToTheBarAndPast(), T::SpaceByTime},
+                      GraceRow {"GraceNotesOfRestsAmongEighthsOfManyGraceNotesSpacedNaturally",
+                                RestsAfterEighthsOfManyGraceNotes(), T::NaturalFromTheStaffBelow},
                       GraceRow {"ReadFromAKvcFileSpacedByTime", "q0 g100 q110 q160 q210", T::SpaceByTime, true},
                       GraceRow {"GraceNotesOfARestMadeOrdinarySpacedByTime", "q0 g100 g105 r110 q160 g200 q210",
-                                T::SpaceByTime, false, T::ToggleGraceUnrecorded}),
+                                T::SpaceByTime, false, T::ToggleGraceUnrecorded},
+                      // Placed by time, the two notes of a tremolo stand on
+                      // either side of where a later note's grace note stood.
+                      GraceRow {"GraceNoteAfterATremoloSpacedByTime", "~q0 q20 g30 q40 q50", T::SpaceByTime},
+                      GraceRow {"GraceNoteAfterATremoloDeletedAtTheCaret", "q0 ~q5 q25 g30 q40", T::DeleteFirst},
+                      GraceRow {"GraceNoteAfterATremoloEnteredAndPlacedByTime", "~q0 q10 g20 q30",
+                                T::EnterPlacedByTime},
+                      GraceRow {"GraceNoteAfterATremoloPlacedByTimeAsADropDoes", "~q0 q20 g30 q40 q50",
+                                T::PlaceByTimeAsADropDoes}),
     [](const ::testing::TestParamInfo<GraceRow>& info) { return std::string(info.param.name); });
 
 // The same for a grace note read from an Encore file.
