@@ -4650,10 +4650,20 @@ protected:
 
     // The first notes of the master staves' ties that run back in time, by
     // voice, start and key: a command that places notes anew may give them
-    // other ids.
+    // other ids. A grace note sounds with the symbol it leads into, whatever
+    // time its place gives it.
     using TiedNote = std::tuple<kvtest::VoiceOf, int, int>;
     std::set<TiedNote> TiesBackInTime()
     {
+        std::map<DWORD, int> sounds;
+        for (const auto& [where, line] : kvtest::MusicOf(Doc()))
+            for (const kvtest::Sounded& s : line)
+                for (DWORD id : s.notes)
+                    sounds[id] = s.start;
+        const auto soundsAt = [&](const CKVMsg& note) {
+            const auto found = sounds.find(note.m_dwMsgId);
+            return found == sounds.end() ? static_cast<int>(note.m_nStartTime) : found->second;
+        };
         std::set<TiedNote> back;
         for (int st = 0; st < Staves(); ++st)
             for (LONG m = 0; m < Measures(); ++m)
@@ -4664,8 +4674,8 @@ protected:
                                               : nullptr;
                             end && end->m_byVoice != start->m_byVoice &&
                             tickmath::MeasureOf(end) == tickmath::MeasureOf(start) &&
-                            end->m_nStartTime <= start->m_nStartTime)
-                            back.emplace(kvtest::VoiceOf {false, st, m, start->m_byVoice}, start->m_nStartTime,
+                            soundsAt(*end) <= soundsAt(*start))
+                            back.emplace(kvtest::VoiceOf {false, st, m, start->m_byVoice}, soundsAt(*start),
                                          start->GetMidiKey());
         return back;
     }
