@@ -14,15 +14,16 @@
 // columns moved by place and by time; notes entered by time and with the
 // mouse, chords, ties, slurs (now and then a slur over tied notes or a tie
 // over slurred ones), ties and slurs deleted, one note of a chord deleted,
-// beams made and dissolved, grace notes, plain form, voices, respelling,
-// automatic ties, nudges left and right, up and back down, a note dragged a
-// step up or down and back, moves by an interval, key changes with and
-// without transposing, colour, rests, durations, note size, stems, rest
-// types, marks, slur directions and deletion over the selection; copy, cut
-// and paste, drag and drop (now and then dropped into one voice), with
-// automatic beams or without; now and then a line drawn into a measure with
-// the drag template, or moved whole into another (with Alt now and then,
-// which copies it). Selections of
+// beams made and dissolved, tremolos over a measure, a rectangle of a
+// voice's notes or the selection, grace notes, plain form, voices,
+// respelling, automatic ties, nudges left and right, up and back down, a
+// note dragged a step up or down and back, moves by an interval, key
+// changes with and without transposing, colour, rests, durations, note
+// size, stems, rest types, marks, slur directions and deletion over the
+// selection; copy, cut and paste, drag and drop (now and then dropped into
+// one voice), with automatic beams or without; now and then a line drawn
+// into a measure with the drag template, or moved whole into another (with
+// Alt now and then, which copies it). Selections of
 // every record kind come and go between the commands, now and then with every
 // page selected, and the runs are made with undo recording on and off, on
 // scores of one to four staves and five to twelve measures, and on one staff of
@@ -1115,7 +1116,7 @@ protected:
             });
             return true;
         };
-        switch (Pick(20)) {
+        switch (Pick(21)) {
         case 0:
             return opened("make a chord", [&] { Doc().MakeChord(voice); });
         case 1:
@@ -1184,9 +1185,77 @@ protected:
         case 17:
             return opened("dissolve beams",
                           [&] { KeepsMusic("dissolving beams", false, [&] { Doc().DisAssembleBeam(voice); }); });
+        case 18:
+            return Tremolos(voice);
         default:
             return opened("move up", [&] { Doc().DetailMsgMoveUpDown(voice, 3); });
         }
+    }
+
+    // Tremolos over what a user selects for them, with the voice the host
+    // makes active: the measure of a note selected whole, a rectangle round
+    // a note and the next notes of its voice, or the selection as it
+    // stands. A tremolo changes how its pair of notes is written, never
+    // what the voices play.
+    bool Tremolos(int voice)
+    {
+        const std::vector<CKVMsg*> notes = StaffNotes();
+        const int choice = Pick(5);
+        if (!notes.empty() && choice < 2) {
+            CKVMsg* note = Any(notes);
+            if (!SelectTheMeasureOf(note))
+                return false;
+            Note("select the measure of a note of voice " + std::to_string(note->m_byVoice));
+        } else if (!notes.empty() && choice < 4) {
+            CKVMsg* note = Any(notes);
+            voice = note->m_byVoice;
+            if (!SelectNotesFrom(note, 1 + Pick(3)))
+                return false;
+        }
+        const int strokes = 1 + Pick(3);
+        Note("tremolos of " + std::to_string(strokes) + " strokes voice " + std::to_string(voice));
+        Run([&] {
+            Doc().m_CtrlTool.m_wActiveVoice = static_cast<WORD>(voice);
+            KeepsMusic("tremolos", false, [&] { Doc().BindByTremolo(strokes); });
+        });
+        return true;
+    }
+
+    // A rectangle from the point at which the selection finds `note` to
+    // that of the `more`th note of its voice after it in its measure (or
+    // its last), on the page that shows them, selected alone; false where
+    // no page shows them.
+    bool SelectNotesFrom(CKVMsg* note, int more)
+    {
+        CKVMeas* meas = tickmath::MeasureOf(note);
+        CKVMsg* last = note;
+        for (int i = 0; i < more && meas; ++i) {
+            CKVMsg* next = meas->GetNearestRightOfX(note->m_byVoice, static_cast<short>(last->m_nPosX + 1),
+                                                    kNotesAndRests, kChordsWhole);
+            if (!next)
+                break;
+            // A chord stands for its first note.
+            while (next && next->m_byKind == MSG_CHORD && next->GetMsgNum() > 0)
+                next = next->GetMsg(0);
+            last = next ? next : last;
+        }
+        Shown shown;
+        CRect first;
+        CRect end;
+        if (!meas || !ShownAt(meas, shown) ||
+            !selhit::HandleOnPage(*shown.block, shown.meas, shown.staff, *meas, *note, first) ||
+            !selhit::HandleOnPage(*shown.block, shown.meas, shown.staff, *meas, *last, end))
+            return false;
+        const POINT a = selhit::HitPoint(first);
+        const POINT b = selhit::HitPoint(end);
+        SelectNothing();
+        Doc().JumpToPage(shown.page);
+        RECT r {std::min(a.x, b.x) - 1, std::min(a.y, b.y) - 1, std::max(a.x, b.x) + 2, std::max(a.y, b.y) + 2};
+        Doc().AddSelRect(SelRect::kRect, &r, nullptr, nullptr, nullptr);
+        Note("select a rectangle " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+             std::to_string(r.right) + "," + std::to_string(r.bottom) + " round a note of voice " +
+             std::to_string(note->m_byVoice) + " and the next on page " + std::to_string(shown.page));
+        return true;
     }
 
     // The notes of the staves' measures, in the members of their chords and
@@ -4581,10 +4650,20 @@ protected:
 
     // The first notes of the master staves' ties that run back in time, by
     // voice, start and key: a command that places notes anew may give them
-    // other ids.
+    // other ids. A grace note sounds with the symbol it leads into, whatever
+    // time its place gives it.
     using TiedNote = std::tuple<kvtest::VoiceOf, int, int>;
     std::set<TiedNote> TiesBackInTime()
     {
+        std::map<DWORD, int> sounds;
+        for (const auto& [where, line] : kvtest::MusicOf(Doc()))
+            for (const kvtest::Sounded& s : line)
+                for (DWORD id : s.notes)
+                    sounds[id] = s.start;
+        const auto soundsAt = [&](const CKVMsg& note) {
+            const auto found = sounds.find(note.m_dwMsgId);
+            return found == sounds.end() ? static_cast<int>(note.m_nStartTime) : found->second;
+        };
         std::set<TiedNote> back;
         for (int st = 0; st < Staves(); ++st)
             for (LONG m = 0; m < Measures(); ++m)
@@ -4595,8 +4674,8 @@ protected:
                                               : nullptr;
                             end && end->m_byVoice != start->m_byVoice &&
                             tickmath::MeasureOf(end) == tickmath::MeasureOf(start) &&
-                            end->m_nStartTime <= start->m_nStartTime)
-                            back.emplace(kvtest::VoiceOf {false, st, m, start->m_byVoice}, start->m_nStartTime,
+                            soundsAt(*end) <= soundsAt(*start))
+                            back.emplace(kvtest::VoiceOf {false, st, m, start->m_byVoice}, soundsAt(*start),
                                          start->GetMidiKey());
         return back;
     }
