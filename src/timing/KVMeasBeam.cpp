@@ -185,25 +185,14 @@ bool SameLength(const CKVMsg& a, const CKVMsg& b)
     return aNum * bDen == bNum * aDen;
 }
 
-// Whether a note, or a note of a chord, holds a tie or slur.
-bool HoldsLink(CKVMsg& msg)
-{
-    for (CKVMsg* child : tickmath::LiveChildren(msg)) {
-        if (tickmath::IsTieOrSlur(*child) || (msg.m_byKind == MSG_CHORD && HoldsLink(*child)))
-            return true;
-    }
-    return false;
-}
-
 // Whether msg only doubles a note or chord that the group already holds at
 // its place: the same notes at the same heights, as long, grace or not
 // alike. Such a double adds nothing that is heard or read; anything else at
 // that place (a chord with another note, a note a semitone off on the same
-// line, a rest) is music of its own, and so is one tied or slurred to
-// another note: dropped, it would take the tie or slur from that note.
+// line, a rest) is music of its own.
 bool IsExactDouble(CKVMsg& group, CKVMsg& msg)
 {
-    if (!IsNoteOrChord(msg) || HoldsLink(msg))
+    if (!IsNoteOrChord(msg))
         return false;
     const std::vector<std::pair<short, int>> notes = WrittenNotes(msg);
     for (CKVMsg* member : tickmath::LiveChildren(group)) {

@@ -704,7 +704,7 @@ TEST_F(TupletTest, RangeTupletFlagClearRemovesOnlyTheFirst)
 // redo where recorded, a save and a load). Tuplets over a range and a
 // voice's tuplets made again with their beams, a range beamed regardless of
 // the meter (a double of a member in it going only with its group made
-// whole, and a tied one staying), beats beamed (groups taken over among them), a range beamed by
+// whole), beats beamed (groups taken over among them), a range beamed by
 // beats over the group it breaks, a group split by breaking its middle,
 // grace runs and chords by position.
 TEST_F(TupletTest, MemoryThatFailsMakesATupletGroupOrChordWholeOrNotAtAll)
@@ -753,12 +753,6 @@ TEST_F(TupletTest, MemoryThatFailsMakesATupletGroupOrChordWholeOrNotAtAll)
              score->Note(&m, {.x = 32, .code = DUR_EIGHTH});
          },
          [](CKVMeas& m) { m.BindGroupByBeam(1, 0, 255, kStemDefault); }, true, 1},
-        {"four eighths and a double of the second tied to the third beamed regardless of the meter",
-         [=, this](CKVMeas& m) {
-             const std::vector<CKVMsg*> row = Row(&m, 4, DUR_EIGHTH, 0, 0, 32);
-             score->Tie(score->Note(&m, {.x = 32, .code = DUR_EIGHTH}), row[2]);
-         },
-         [](CKVMeas& m) { m.BindGroupByBeam(1, 0, 255, kStemDefault); }},
         {"eight eighths beamed by beats", eighths(8, 0, 32),
          [](CKVMeas& m) { m.AutoBindByBeam(1, kPlaceByTime); }},
         {"two groups of two eighths beamed by beats into one", groups({2, 2}),
