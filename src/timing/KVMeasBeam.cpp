@@ -109,13 +109,12 @@ void AppendNotesAndRests(CKVObject& node, std::vector<CKVMsg*>& out, int depth)
     }
 }
 
-// The notes and rests of the measure and of the group still open (a chord's
-// notes singly) in the order they sound: the open group is in no walk yet.
-std::vector<CKVMsg*> SoundingOrder(CKVMeas& meas, CKVMsg& open)
+// The notes and rests of the measure (a chord's notes singly) in the order
+// they sound.
+std::vector<CKVMsg*> SoundingOrder(CKVMeas& meas)
 {
     std::vector<CKVMsg*> order;
     AppendNotesAndRests(meas, order, 0);
-    AppendNotesAndRests(open, order, 0);
     std::stable_sort(order.begin(), order.end(), [](const CKVMsg* a, const CKVMsg* b) {
         return a->m_nPosX != b->m_nPosX ? a->m_nPosX < b->m_nPosX : a->m_nPerformStart < b->m_nPerformStart;
     });
@@ -396,11 +395,12 @@ public:
 
     // A later symbol leaves the measure once the group holds it: without
     // memory for its reference it stays where it was, and so do the
-    // members the group took before.
+    // members the group took before. A double of a member goes only with
+    // the group closed: until then it stays where it is.
     void Add(CKVMsg* msg)
     {
         if (m_firstPass && GetDuplicateDrop() && IsExactDouble(*m_group, *msg)) {
-            Drop(msg);
+            m_doubles.push_back(msg);
             return;
         }
         if (JoinInVoiceOrder(*m_group, msg) < 0) {
@@ -420,6 +420,7 @@ public:
     CKVMsg* Close(bool atQuarter)
     {
         CKVMsg* group = LinkOrDissolve(m_group, m_meas, m_outOfMemory);
+        DropDoubles();
         if (!group)
             return nullptr;
         if (atQuarter) {
@@ -442,30 +443,39 @@ public:
     }
 
 private:
-    // An exact double of a member, in the first pass while doubles are
-    // dropped: it goes.
-    void Drop(CKVMsg* msg)
+    // The exact doubles of members the closed group met, in the first pass
+    // while doubles are dropped: they go, unless memory failed for the
+    // group, which leaves every note where it was.
+    void DropDoubles()
     {
-        m_meas.DeleteMsg(msg, kUnlinkOnly);
-        msg->MakeSubBeam(kSubBeamJoin, kBreakOtherLevels);
-        // A tuplet it starts or ends passes to the notes left (making the
-        // tuplets again drops a double that ends the run just made).
-        tuplets::HandOver(*msg, SoundingOrder(m_meas, *m_group));
-        // The ties and slurs of its notes leave their other notes before it
-        // goes, so that no partner keeps a tie flag or a reference to it.
-        if (CKVDoc* doc = DocOf(m_meas)) {
-            doc->TieSlurMsgDelProc(msg);
-            if (doc->m_pLastMember == msg)
-                doc->m_pLastMember = nullptr;
+        std::vector<CKVMsg*> doubles;
+        doubles.swap(m_doubles);
+        if (m_outOfMemory)
+            return;
+        for (CKVMsg* msg : doubles) {
+            m_meas.DeleteMsg(msg, kUnlinkOnly);
+            msg->MakeSubBeam(kSubBeamJoin, kBreakOtherLevels);
+            // A tuplet it starts or ends passes to the notes left (making the
+            // tuplets again drops a double that ends the run just made).
+            tuplets::HandOver(*msg, SoundingOrder(m_meas));
+            // The ties and slurs of its notes leave their other notes before
+            // it goes, so that no partner keeps a tie flag or a reference to
+            // it.
+            if (CKVDoc* doc = DocOf(m_meas)) {
+                doc->TieSlurMsgDelProc(msg);
+                if (doc->m_pLastMember == msg)
+                    doc->m_pLastMember = nullptr;
+            }
+            m_meas.m_pSystem->RemoveMsgFromMap(msg->m_dwMsgId);
+            m_dropped = true;
         }
-        m_meas.m_pSystem->RemoveMsgFromMap(msg->m_dwMsgId);
-        m_dropped = true;
     }
 
     CKVMeas& m_meas;
     int m_direction;
     bool m_firstPass;
     CKVMsg* m_group = nullptr;
+    std::vector<CKVMsg*> m_doubles;
     bool m_dropped = false;
     bool m_outOfMemory = false;
 };

@@ -333,8 +333,32 @@ std::string Named(const Identity& id)
 // may drop it.
 enum class Doubles { kCounted, kDropped };
 
-void CountLine(const kvtest::VoiceLine& line, int voice, Contents& contents, Doubles doubles = Doubles::kCounted)
+// The grace notes of each place in one order, most keys first: a place
+// with no room to set them apart plays them in no order a reading can tell
+// (kvtest::OrderPiledGraceNotes), so that which of them only doubles
+// another is judged the same whatever order a command leaves them in.
+kvtest::VoiceLine GraceInOneOrder(kvtest::VoiceLine line)
 {
+    for (size_t from = 0; from < line.size();) {
+        size_t to = from;
+        std::vector<kvtest::Sounded> graces;
+        for (; to < line.size() && line[to].x == line[from].x; ++to)
+            if (line[to].grace)
+                graces.push_back(line[to]);
+        std::stable_sort(graces.begin(), graces.end(), [](const kvtest::Sounded& a, const kvtest::Sounded& b) {
+            return a.keys.size() != b.keys.size() ? a.keys.size() > b.keys.size() : a.keys < b.keys;
+        });
+        for (size_t i = from, g = 0; i < to; ++i)
+            if (line[i].grace)
+                line[i] = graces[g++];
+        from = to;
+    }
+    return line;
+}
+
+void CountLine(const kvtest::VoiceLine& given, int voice, Contents& contents, Doubles doubles = Doubles::kCounted)
+{
+    const kvtest::VoiceLine line = doubles == Doubles::kDropped ? GraceInOneOrder(given) : given;
     for (size_t i = 0; i < line.size(); ++i) {
         const kvtest::Sounded& s = line[i];
         if (doubles == Doubles::kDropped && kvtest::IsExactDouble(line, i))

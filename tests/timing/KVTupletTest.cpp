@@ -703,7 +703,8 @@ TEST_F(TupletTest, RangeTupletFlagClearRemovesOnlyTheFirst)
 // every note and rest stays in its measure, and the score is whole (undo and
 // redo where recorded, a save and a load). Tuplets over a range and a
 // voice's tuplets made again with their beams, a range beamed regardless of
-// the meter, beats beamed (groups taken over among them), a range beamed by
+// the meter (a double of a member in it going only with its group made
+// whole), beats beamed (groups taken over among them), a range beamed by
 // beats over the group it breaks, a group split by breaking its middle,
 // grace runs and chords by position.
 TEST_F(TupletTest, MemoryThatFailsMakesATupletGroupOrChordWholeOrNotAtAll)
@@ -715,6 +716,9 @@ TEST_F(TupletTest, MemoryThatFailsMakesATupletGroupOrChordWholeOrNotAtAll)
         // Chords by position are made only in the measures a copy builds,
         // which no undo step holds.
         bool recorded = true;
+        // The doubles of members that the command drops with the group it
+        // makes; memory that fails for the group leaves them.
+        int doubles = 0;
     };
     const auto eighths = [this](int count, WORD word, short step) {
         return [=, this](CKVMeas& m) { Row(&m, count, DUR_EIGHTH, word, 0, step); };
@@ -743,6 +747,12 @@ TEST_F(TupletTest, MemoryThatFailsMakesATupletGroupOrChordWholeOrNotAtAll)
          [](CKVMeas& m) { m.MakeTupletMsg(1, kStemDefault, kAutoBeam); }},
         {"three eighths beamed regardless of the meter", eighths(3, 0, 16),
          [](CKVMeas& m) { m.BindGroupByBeam(1, 0, 255, kStemDefault); }},
+        {"four eighths and a double of the second beamed regardless of the meter",
+         [=, this](CKVMeas& m) {
+             eighths(4, 0, 32)(m);
+             score->Note(&m, {.x = 32, .code = DUR_EIGHTH});
+         },
+         [](CKVMeas& m) { m.BindGroupByBeam(1, 0, 255, kStemDefault); }, true, 1},
         {"eight eighths beamed by beats", eighths(8, 0, 32),
          [](CKVMeas& m) { m.AutoBindByBeam(1, kPlaceByTime); }},
         {"two groups of two eighths beamed by beats into one", groups({2, 2}),
@@ -796,7 +806,7 @@ TEST_F(TupletTest, MemoryThatFailsMakesATupletGroupOrChordWholeOrNotAtAll)
                 int after = 0;
                 for (const std::string& made : Gathered(*Meas(), after))
                     EXPECT_TRUE(whole.count(made)) << made;
-                EXPECT_EQ(after, notes);
+                EXPECT_EQ(after, failed ? notes : notes - way.doubles);
                 const bool reported =
                     !host.messageBoxes.empty() && host.messageBoxes[0].text == "Out of Memory !!!";
                 EXPECT_TRUE(reported || !failed);
