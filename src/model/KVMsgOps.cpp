@@ -935,6 +935,10 @@ void CKVMsg::BindByTremolo(int strokes)
     if (!other || other->m_byKind == MSG_REST || (other->m_wDuration & 0xFF) != (m_wDuration & 0xFF) ||
         tickmath::IsGrace(*other))
         return;
+    // A note that already starts or ends a tremolo is no second note for
+    // another: its flag would part the tremolo it has from its own notes.
+    if (measplace::AnyTremoloNoteIn(*other, [](CKVMsg&) { return true; }))
+        return;
     // A measure whose record holds no more symbols passes the pair over as
     // it stands.
     if (!kvrec::WithinRecord(meas->GetMsgNum() + 1))

@@ -247,6 +247,26 @@ TEST_F(GroupCmdTest, TremolosJoinAndPartAndAChordDropsThem)
     ASSERT_EQ(chords.size(), 1u);
     EXPECT_EQ(chords[0]->GetMsgNum(), 2);
     EXPECT_TRUE(Children(other, MSG_TREMOLO).empty());
+
+    // A note whose next already starts a tremolo makes none with it.
+    CKVMeas* pair = Meas(0, 1);
+    for (short x : {0, 64, 128})
+        score->Note(pair, {.x = x, .y = -12});
+    Children(pair, MSG_NOTE)[1]->BindByTremolo(1);
+    score->Settle();
+    Doc().RemoveAllSelRect(kResetDrag, kClearSelRects);
+    SelectRect(Around(HitOf(Children(Doc().GetMeasure(1, 0, 0), MSG_NOTE)[0])));
+    ExpectRoundTrip(Doc(), [&] {
+        Doc().BindByTremolo(3);
+        Walk();
+    });
+    pair = Doc().GetMeasure(1, 0, 0);
+    notes = Children(pair, MSG_NOTE);
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[0]->m_wFlag & 0x3000, 0);
+    EXPECT_EQ(notes[1]->m_wFlag & 0x3000, 0x1000);
+    EXPECT_EQ(notes[2]->m_wFlag & 0x3000, 0x2000);
+    EXPECT_EQ(Children(pair, MSG_TREMOLO).size(), 1u);
 }
 
 TEST_F(GroupCmdTest, ANoteAChordRefusesTakesItsTiesAlong)
