@@ -1238,9 +1238,12 @@ protected:
         }
         const int strokes = 1 + Pick(3);
         Note("tremolos of " + std::to_string(strokes) + " strokes voice " + std::to_string(voice));
+        // The command breaks the beams that reach into the selection and
+        // beams their parts outside it again, which may drop a double as any
+        // beaming does.
         Run([&] {
             Doc().m_CtrlTool.m_wActiveVoice = static_cast<WORD>(voice);
-            KeepsMusic("tremolos", false, [&] { Doc().BindByTremolo(strokes); });
+            KeepsMusic("tremolos", true, [&] { Doc().BindByTremolo(strokes); });
         });
         return true;
     }
