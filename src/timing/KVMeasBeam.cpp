@@ -12,6 +12,7 @@
 #include "model/TickMath.h"
 #include "timing/BeamGroups.h"
 #include "timing/InsertState.h"
+#include "timing/TieLinks.h"
 #include "timing/TupletLinks.h"
 #include "timing/VoiceRoom.h"
 
@@ -185,23 +186,81 @@ bool SameLength(const CKVMsg& a, const CKVMsg& b)
     return aNum * bDen == bNum * aDen;
 }
 
-// Whether msg only doubles a note or chord that the group already holds at
-// its place: the same notes at the same heights, as long, grace or not
-// alike. Such a double adds nothing that is heard or read; anything else at
-// that place (a chord with another note, a note a semitone off on the same
-// line, a rest) is music of its own.
-bool IsExactDouble(CKVMsg& group, CKVMsg& msg)
+// The note or chord of the group at msg's place that msg only doubles: the
+// same notes at the same heights, as long, grace or not alike. Such a
+// double adds nothing that is heard or read; anything else at that place (a
+// chord with another note, a note a semitone off on the same line, a rest)
+// is music of its own, and null is given.
+CKVMsg* DoubledMember(CKVMsg& group, CKVMsg& msg)
 {
     if (!IsNoteOrChord(msg))
-        return false;
+        return nullptr;
     const std::vector<std::pair<short, int>> notes = WrittenNotes(msg);
     for (CKVMsg* member : tickmath::LiveChildren(group)) {
         if (member->m_nPosX == msg.m_nPosX && IsNoteOrChord(*member) &&
             tickmath::IsGrace(*member) == tickmath::IsGrace(msg) && SameLength(*member, msg) &&
             WrittenNotes(*member) == notes)
+            return member;
+    }
+    return nullptr;
+}
+
+// The notes a note or chord holds: the note itself or the chord's notes.
+std::vector<CKVMsg*> NotesOfEntry(CKVMsg& msg)
+{
+    if (msg.m_byKind == MSG_NOTE)
+        return {&msg};
+    std::vector<CKVMsg*> notes;
+    for (CKVMsg* child : tickmath::LiveChildren(msg))
+        if (child->m_byKind == MSG_NOTE)
+            notes.push_back(child);
+    return notes;
+}
+
+// Whether a note holds a link of that kind that starts at it (`starting`)
+// or ends there.
+bool HoldsLinkAt(CKVMsg& note, BYTE kind, bool starting)
+{
+    for (CKVMsg* child : tickmath::LiveChildren(note)) {
+        if (child->m_byKind == kind && (starting ? tielink::StartOf(*child) : tielink::EndOf(*child)) == &note)
             return true;
     }
     return false;
+}
+
+// Before a double goes: each tie and slur of its notes passes to the note
+// of the member it doubles at the same height, so that the note at its
+// other end stays tied or slurred to the note heard there. Where that note
+// holds such a link at that end already, or the other end stands in a
+// measure the command may not change, the link goes with the double.
+void PassLinksToDoubled(CKVMeas& meas, CKVMsg& dbl, CKVMsg& member)
+{
+    const std::vector<CKVMsg*> heirs = NotesOfEntry(member);
+    for (CKVMsg* note : NotesOfEntry(dbl)) {
+        const auto heir = std::find_if(heirs.begin(), heirs.end(), [note](CKVMsg* h) {
+            return h->m_nPosY == note->m_nPosY && h->GetMidiKey() == note->GetMidiKey();
+        });
+        if (heir == heirs.end())
+            continue;
+        for (CKVMsg* link : tickmath::LiveChildren(*note)) {
+            if (!tickmath::IsTieOrSlur(*link))
+                continue;
+            CKVMsg* first = tielink::StartOf(*link);
+            CKVMsg* second = tielink::EndOf(*link);
+            const bool starting = first == note;
+            CKVMsg* partner = starting ? second : first;
+            if (!first || !second || (!starting && second != note) || partner == note || partner == *heir)
+                continue;
+            CKVMeas* far = tickmath::MeasureOf(partner);
+            if (!far || (far != &meas && !tielink::MayChangeNow(*far)) ||
+                HoldsLinkAt(**heir, link->m_byKind, starting))
+                continue;
+            if (starting)
+                tielink::CopyLinkOnto(*link, **heir, *partner);
+            else
+                tielink::CopyLinkOnto(*link, *partner, **heir);
+        }
+    }
 }
 
 // Whether a member of a group comes after msg in the voice: it stands
@@ -399,9 +458,11 @@ public:
     // the group closed: until then it stays where it is.
     void Add(CKVMsg* msg)
     {
-        if (m_firstPass && GetDuplicateDrop() && IsExactDouble(*m_group, *msg)) {
-            m_doubles.push_back(msg);
-            return;
+        if (m_firstPass && GetDuplicateDrop()) {
+            if (CKVMsg* member = DoubledMember(*m_group, *msg)) {
+                m_doubles.emplace_back(msg, member);
+                return;
+            }
         }
         if (JoinInVoiceOrder(*m_group, msg) < 0) {
             GiveUp(m_group, m_meas);
@@ -448,20 +509,21 @@ private:
     // group, which leaves every note where it was.
     void DropDoubles()
     {
-        std::vector<CKVMsg*> doubles;
+        std::vector<std::pair<CKVMsg*, CKVMsg*>> doubles;
         doubles.swap(m_doubles);
         if (m_outOfMemory)
             return;
-        for (CKVMsg* msg : doubles) {
+        for (const auto& [msg, member] : doubles) {
             m_meas.DeleteMsg(msg, kUnlinkOnly);
             msg->MakeSubBeam(kSubBeamJoin, kBreakOtherLevels);
             // A tuplet it starts or ends passes to the notes left (making the
             // tuplets again drops a double that ends the run just made).
             tuplets::HandOver(*msg, SoundingOrder(m_meas));
-            // The ties and slurs of its notes leave their other notes before
-            // it goes, so that no partner keeps a tie flag or a reference to
-            // it.
+            // The ties and slurs of its notes pass to the member's notes
+            // where they may; the rest leave their other notes before it
+            // goes, so that no partner keeps a tie flag or a reference to it.
             if (CKVDoc* doc = DocOf(m_meas)) {
+                PassLinksToDoubled(m_meas, *msg, *member);
                 doc->TieSlurMsgDelProc(msg);
                 if (doc->m_pLastMember == msg)
                     doc->m_pLastMember = nullptr;
@@ -475,7 +537,8 @@ private:
     int m_direction;
     bool m_firstPass;
     CKVMsg* m_group = nullptr;
-    std::vector<CKVMsg*> m_doubles;
+    // Each double met with the member it doubles.
+    std::vector<std::pair<CKVMsg*, CKVMsg*>> m_doubles;
     bool m_dropped = false;
     bool m_outOfMemory = false;
 };

@@ -89,8 +89,9 @@ TEST_F(GroupCmdTest, BeamingByHandMakesAGroupPerMeasureOrDissolves)
 // tuplets again take every note, chord and rest of the voice into the
 // groups in the order the voice plays them, two at one place too: only an
 // exact double of a note or chord (the same notes, as long) goes, where a
-// range is beamed as a group or a tuplet again, as it always has. Undo,
-// redo and a reload give each result back.
+// range is beamed as a group or a tuplet again, as it always has; a tie
+// into the double passes to the note it doubles, so the note before stays
+// tied. Undo, redo and a reload give each result back.
 TEST_F(GroupCmdTest, BeamsKeepEverySymbolAtAPlaceButAnExactDouble)
 {
     // Heights on the staff, 3 to a step.
@@ -111,6 +112,8 @@ TEST_F(GroupCmdTest, BeamsKeepEverySymbolAtAPlaceButAnExactDouble)
         Symbol first;
         Symbol second;
         bool exactDouble;
+        // The note at x 0 is tied into the second symbol.
+        bool tiedInto = false;
     };
     const std::vector<Row> rows {
         {"a chord after a note of one of its keys", {{kE4}}, {{kE4, kG4, kB4}}, false},
@@ -120,6 +123,7 @@ TEST_F(GroupCmdTest, BeamsKeepEverySymbolAtAPlaceButAnExactDouble)
         {"a rest at the height of the note before it", {{kE4}}, {}, false},
         {"a note twice", {{kE4}}, {{kE4}}, true},
         {"a chord twice", {{kE4, kG4}}, {{kE4, kG4}}, true},
+        {"a note twice, the second tied from the note before", {{kE4}}, {{kE4}}, true, true},
     };
     struct Command {
         const char* name;
@@ -132,7 +136,7 @@ TEST_F(GroupCmdTest, BeamsKeepEverySymbolAtAPlaceButAnExactDouble)
         {"beamed by beats", 0, [&] { Doc().BindByBeamBeat(1, 0, 0); }, false},
         {"its tuplets made again", 0x0203, [&] { Doc().SelMeasTuplet(1); }, true},
     };
-    const auto place = [&](const Symbol& symbol, const kvtest::NoteShape& at) {
+    const auto place = [&](const Symbol& symbol, const kvtest::NoteShape& at) -> CKVMsg* {
         CKVMsg* placed = nullptr;
         if (symbol.heights.empty()) {
             placed = score->Rest(Meas(0, 1), at);
@@ -146,6 +150,7 @@ TEST_F(GroupCmdTest, BeamsKeepEverySymbolAtAPlaceButAnExactDouble)
             placed->m_byAccidental = symbol.sharp ? ACCI_SHARP : 0;
         }
         placed->m_nPerformStart = symbol.perform;
+        return placed;
     };
     const kvtest::VoiceOf voice {false, 0, 1, 1};
     for (const BOOL recording : {1, 0}) {
@@ -159,9 +164,11 @@ TEST_F(GroupCmdTest, BeamsKeepEverySymbolAtAPlaceButAnExactDouble)
                 const auto at = [&](short x) {
                     return kvtest::NoteShape {.x = x, .y = kE4, .code = DUR_EIGHTH, .tuplet = command.tuplet};
                 };
-                place({{kE4}}, at(0));
+                CKVMsg* from = place({{kE4}}, at(0));
                 place(row.first, at(64));
-                place(row.second, at(64));
+                CKVMsg* second = place(row.second, at(64));
+                if (row.tiedInto)
+                    score->Tie(from, second);
                 place({{kB4}}, at(128));
                 score->Settle();
                 SelectMeas(0, 1);

@@ -1448,8 +1448,8 @@ TEST_F(ReducedTracesTest, ANoteACommandLeavesInItsMeasureCarriesNoMemberMark)
 // note and a chord at one place. A chord that holds a key the note does not
 // is music of its own and stays, with the tie into it; a chord of the
 // note's key alone only doubles the note and goes: the tie into its note
-// leaves the note before it with the chord.
-TEST_F(ReducedTracesTest, ADuplicateChordABeamDropsTakesTheTiesOfItsNotesAlong)
+// passes to the note it doubles, so the note before it stays tied.
+TEST_F(ReducedTracesTest, ADuplicateChordABeamDropsHandsTheTiesOfItsNotesOn)
 {
     struct Row {
         const char* name;
@@ -1470,13 +1470,16 @@ TEST_F(ReducedTracesTest, ADuplicateChordABeamDropsTakesTheTiesOfItsNotesAlong)
         score->Tie(from, chord->GetMsg(0));
         score->Settle();
         Doc().SelectAllPages();
-        // The triplets' measure: the tie into it may go with the chord.
+        // The triplets' measure, and the one the tie comes from.
         const kvtest::VoiceOf triplets {false, 0, 1, 1};
-        const kvtest::Music before {{triplets, kvtest::MusicOfVoice(*score->Meas(0, 1), 1)}};
+        const kvtest::VoiceOf tiedFrom {false, 0, 0, 1};
+        const kvtest::Music before {{tiedFrom, kvtest::MusicOfVoice(*score->Meas(0, 0), 1)},
+                                    {triplets, kvtest::MusicOfVoice(*score->Meas(0, 1), 1)}};
         const std::vector<std::string> problems =
             kvtest::CheckedStep(Doc(), [this] { Doc().ChangeNoteDirection(1, 2); });
         EXPECT_TRUE(problems.empty()) << kvtest::Joined(problems);
-        const kvtest::Music after {{triplets, kvtest::MusicOfVoice(*Doc().GetMeasure(1, 0, 0), 1)}};
+        const kvtest::Music after {{tiedFrom, kvtest::MusicOfVoice(*Doc().GetMeasure(0, 0, 0), 1)},
+                                   {triplets, kvtest::MusicOfVoice(*Doc().GetMeasure(1, 0, 0), 1)}};
         const std::vector<std::string> changes = kvtest::MusicChanges(before, after, row.goes);
         EXPECT_TRUE(changes.empty()) << kvtest::Joined(changes);
         EXPECT_EQ(after.at(triplets).size() + (row.goes ? 1 : 0), before.at(triplets).size());
