@@ -687,11 +687,12 @@ void DeletePageSymbols(CKVDoc& doc, short pageIndex, const CRect& rect, bool& ba
     }
 }
 
-// The notes under a symbol, itself included when it is one: chord and
-// beam members, however they nest.
+// The notes and rests under a symbol, itself included when it is one: chord
+// and beam members, however they nest. A rest may hold a slur too (a split
+// leaves one where its slurred note went to the new staff).
 void CollectNotesUnder(CKVMsg& msg, std::vector<CKVMsg*>& notes, int depth)
 {
-    if (msg.m_byKind == MSG_NOTE) {
+    if (msg.m_byKind == MSG_NOTE || msg.m_byKind == MSG_REST) {
         notes.push_back(&msg);
         return;
     }
@@ -703,11 +704,11 @@ void CollectNotesUnder(CKVMsg& msg, std::vector<CKVMsg*>& notes, int depth)
     });
 }
 
-// Takes the ties and slurs of the notes of one voice (0 every voice) of
-// measures of a staff off both their notes before the voice leaves them, as
-// the delete on a rectangle does note by note: a partner of another voice,
-// or in another measure, stays and must not keep a half whose other note is
-// gone.
+// Takes the ties and slurs of the notes and rests of one voice (0 every
+// voice) of measures of a staff off both their ends before the voice leaves
+// them, as the delete on a rectangle does symbol by symbol: a partner of
+// another voice, or in another measure, stays and must not keep a half whose
+// other end is gone.
 void ReleaseVoiceLinks(CKVDoc& doc, const selhit::StaffSpan& span, short voice)
 {
     for (LONG m = span.first; m < span.end; ++m) {

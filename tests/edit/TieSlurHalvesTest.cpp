@@ -23,8 +23,9 @@ namespace {
 
 using kvtest::ImageBuffer;
 
-// How a whole-staff record's music of one voice leaves the score.
-enum class Removal { Delete, Cut, Move };
+// How a whole-staff record's music of one voice leaves the score: a paste
+// over the record takes it away before it lands.
+enum class Removal { Delete, Cut, Move, Paste };
 
 const char* NameOf(Removal how)
 {
@@ -35,13 +36,16 @@ const char* NameOf(Removal how)
         return "cut";
     case Removal::Move:
         return "move";
+    case Removal::Paste:
+        return "paste";
     }
     return "?";
 }
 
 // Every note of a node, chord and beam members included, walked through the
-// owned references only, as the tree holds them.
-void CollectNotes(CKVObject& node, std::set<CKVMsg*>& notes, int depth)
+// owned references only, as the tree holds them; with `rests` its rests too,
+// which may hold a slur.
+void CollectNotes(CKVObject& node, std::set<CKVMsg*>& notes, int depth, bool rests = false)
 {
     if (depth > 4 || !node.m_pSystem)
         return;
@@ -50,10 +54,10 @@ void CollectNotes(CKVObject& node, std::set<CKVMsg*>& notes, int depth)
         CKVMsg* child = ref && ref->byOwner ? node.m_pSystem->GetMsgFromMap(ref->dwMsgId) : nullptr;
         if (!child || child == &node)
             continue;
-        if (child->m_byKind == MSG_NOTE)
+        if (child->m_byKind == MSG_NOTE || (rests && child->m_byKind == MSG_REST))
             notes.insert(child);
         else if (child->m_byKind == MSG_CHORD || child->m_byKind == MSG_BEAM)
-            CollectNotes(*child, notes, depth + 1);
+            CollectNotes(*child, notes, depth + 1, rests);
     }
 }
 
@@ -68,9 +72,9 @@ bool HoldsId(const CKVObject& note, DWORD id)
 }
 
 // What is wrong with the ties and slurs of the master system's staves, one
-// line per fault: a link whose notes are not both in the tree or do not both
-// hold it, and a tie flag that no held tie supports (or a held tie without
-// its flag).
+// line per fault: a link whose notes (or rests) are not both in the tree or
+// do not both hold it, and a tie flag that no held tie supports (or a held
+// tie without its flag).
 std::vector<std::string> LooseTieEnds(CKVDoc& doc)
 {
     CKVSystem* system = doc.m_arrSystem.GetAt(0);
@@ -78,7 +82,7 @@ std::vector<std::string> LooseTieEnds(CKVDoc& doc)
     for (short s = 0; s < system->GetStaffNum(); ++s) {
         CKVStaff* staff = system->GetStaff(s);
         for (LONG m = 0; m < staff->GetMeasNum(); ++m)
-            CollectNotes(*staff->GetMeas(m), notes, 0);
+            CollectNotes(*staff->GetMeas(m), notes, 0, true);
     }
     std::vector<std::string> faults;
     for (CKVMsg* note : notes) {
@@ -147,6 +151,15 @@ protected:
     }
 
     void Slur(CKVMsg* first, CKVMsg* second) { ASSERT_EQ(Doc().BindNoteBySlur(first, second, 10, 4, 4, 0), 1); }
+
+    // A slur with a rest at one end, as a staff split leaves one where a
+    // slurred note went to the new staff: built as the builder builds a tie.
+    void RestSlur(CKVMsg* first, CKVMsg* second)
+    {
+        score->Tie(first, second)->m_byKind = MSG_SLUR;
+        for (CKVMsg* end : {first, second})
+            end->m_wFlag = static_cast<WORD>(end->m_wFlag & ~(MSGFLAG_TIE_START | MSGFLAG_TIE_END));
+    }
 };
 
 TEST_F(TieSlurHalvesTest, DeletingMeasuresOfOneStaffTakesTheirTiesAndSlursOffTheNotesThatStay)
@@ -180,7 +193,7 @@ TEST_F(TieSlurHalvesTest, DeletingMeasuresOfOneStaffTakesTheirTiesAndSlursOffThe
 
 TEST_F(TieSlurHalvesTest, AWholeStaffRecordReleasesTheTiesAndSlursOfTheNotesItTakes)
 {
-    for (Removal how : {Removal::Delete, Removal::Cut, Removal::Move}) {
+    for (Removal how : {Removal::Delete, Removal::Cut, Removal::Move, Removal::Paste}) {
         for (unsigned char voice : {1, 2, 0}) {
             SCOPED_TRACE(std::string(NameOf(how)) + " voice " + std::to_string(voice));
             Rebuild();
@@ -197,6 +210,12 @@ TEST_F(TieSlurHalvesTest, AWholeStaffRecordReleasesTheTiesAndSlursOfTheNotesItTa
             score->Tie(score->Note(Meas(0, 5), {.x = 192, .y = -12}), score->Note(Meas(0, 6), {.x = 0, .y = -12}));
             Slur(score->Note(Meas(0, 7), {.x = 0, .y = -3, .voice = 2}),
                  score->Note(Meas(0, 7), {.x = 128, .y = -18, .voice = 2}));
+            // A voice-1 rest slurred to a voice-2 note in measure 1, and a
+            // voice-2 note slurred to a voice-1 rest in measure 8.
+            RestSlur(kvtest::ScoreBuilder::Rest(Meas(0, 1), {.x = 0}),
+                     score->Note(Meas(0, 1), {.x = 64, .y = -6, .voice = 2}));
+            RestSlur(score->Note(Meas(0, 8), {.x = 0, .y = -6, .voice = 2}),
+                     kvtest::ScoreBuilder::Rest(Meas(0, 8), {.x = 64}));
             score->Settle();
             SelectMeas(0, 4);
             Doc().ResetBackup();
@@ -219,6 +238,11 @@ TEST_F(TieSlurHalvesTest, AWholeStaffRecordReleasesTheTiesAndSlursOfTheNotesItTa
             case Removal::Move:
                 ASSERT_EQ(Doc().SelRectMouseDrag(voice, 1), 1);
                 break;
+            case Removal::Paste:
+                ASSERT_GT(Copy(image, voice), 8u);
+                Doc().ResetBackup();
+                ASSERT_EQ(Paste(image, voice), 1);
+                break;
             }
             EXPECT_EQ(LooseTieEnds(Doc()), std::vector<std::string> {});
             // The notes of the other voice stay, free of the links; voice 0
@@ -230,7 +254,7 @@ TEST_F(TieSlurHalvesTest, AWholeStaffRecordReleasesTheTiesAndSlursOfTheNotesItTa
             };
             std::vector<Place> kept;
             if (voice == 1)
-                kept = {{2, 0, -6}, {4, 0, -9}};
+                kept = {{1, 64, -6}, {2, 0, -6}, {4, 0, -9}, {8, 0, -6}};
             else if (voice == 2)
                 kept = {{2, 128, -15}, {3, 192, -9}};
             for (const Place& place : kept) {
